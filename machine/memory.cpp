@@ -1,0 +1,69 @@
+#include "machine/memory.h"
+
+#include <cstring>
+
+namespace machine {
+
+Memory::Memory() : ram_(new uint8_t[memorySize]) { std::memset(ram_.get(), 0, memorySize); }
+
+const Memory::Mapping* Memory::findMapping(uint32_t linear) const {
+    if (linear < programImageStart || linear >= nextImage_) return nullptr;
+    if (lastHit_ != nullptr && linear - lastHit_->linear < lastHit_->size) return lastHit_;
+    for (const Mapping& m : mappings_) {
+        if (linear - m.linear < m.size) {
+            lastHit_ = &m;
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+uint8_t* Memory::programByte(uint32_t linear) const {
+    const Mapping* m = findMapping(linear);
+    return m == nullptr ? nullptr : m->host + (linear - m->linear);
+}
+
+uint8_t Memory::read8(uint32_t linear) const {
+    linear &= 0xFFFFF;
+    if (isVideo(linear)) return video_ != nullptr ? video_->readVideo(linear) : 0xFF;
+    if (const Mapping* m = findMapping(linear)) return m->host[linear - m->linear];
+    return ram_[linear];
+}
+
+void Memory::write8(uint32_t linear, uint8_t value) {
+    linear &= 0xFFFFF;
+    if (isVideo(linear)) {
+        if (video_ != nullptr) video_->writeVideo(linear, value);
+        return;
+    }
+    if (linear >= biosRomStart) return;  // ROM
+    if (const Mapping* m = findMapping(linear)) {
+        m->host[linear - m->linear] = value;
+        return;
+    }
+    ram_[linear] = value;
+}
+
+uint16_t Memory::read16(uint32_t linear) const {
+    return static_cast<uint16_t>(read8(linear) | (read8(linear + 1) << 8));
+}
+
+void Memory::write16(uint32_t linear, uint16_t value) {
+    write8(linear, static_cast<uint8_t>(value));
+    write8(linear + 1, static_cast<uint8_t>(value >> 8));
+}
+
+uint32_t Memory::mapProgramObject(const void* object, uint32_t size) {
+    const auto* p = static_cast<const uint8_t*>(object);
+    for (const Mapping& m : mappings_) {
+        if (p >= m.host && p < m.host + m.size) return m.linear + static_cast<uint32_t>(p - m.host);
+    }
+    uint32_t base = (nextImage_ + 15) & ~15u;
+    if (size == 0 || base + size > programImageEnd) return 0;
+    mappings_.push_back(Mapping{base, size, const_cast<uint8_t*>(p)});
+    lastHit_ = nullptr;
+    nextImage_ = base + size;
+    return base;
+}
+
+}  // namespace machine

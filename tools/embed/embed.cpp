@@ -1,0 +1,44 @@
+// Turns a binary asset file into a C++ source file that defines its bytes:
+//   embed INPUT NAME OUTPUT
+// defines `extern const uint8_t NAME_data[]` and `extern const uint32_t NAME_size`
+// in namespace assets::embedded.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: embed INPUT NAME OUTPUT\n");
+        return 2;
+    }
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (in == nullptr) {
+        std::fprintf(stderr, "embed: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(in);
+    std::string tmp = std::string(argv[3]) + ".tmp";
+    std::FILE* out = std::fopen(tmp.c_str(), "w");
+    if (out == nullptr) {
+        std::fprintf(stderr, "embed: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    std::fprintf(out, "// Generated from %s. Do not edit.\n#include <cstdint>\n\nnamespace assets::embedded {\n", argv[1]);
+    std::fprintf(out, "extern const uint32_t %s_size = %zu;\n", argv[2], bytes.size());
+    std::fprintf(out, "alignas(16) extern const uint8_t %s_data[] = {", argv[2]);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 24 == 0) std::fputs("\n", out);
+        std::fprintf(out, "%u,", bytes[i]);
+    }
+    std::fputs("\n};\n}  // namespace assets::embedded\n", out);
+    if (std::fclose(out) != 0 || std::rename(tmp.c_str(), argv[3]) != 0) {
+        std::fprintf(stderr, "embed: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
