@@ -1,0 +1,7 @@
+// Starting and stopping the loader's song.
+#pragma once
+
+// (Re)starts the song from its first event with its own instruments and clock.
+void startSong();
+// Driver function 7: the music ends and the status byte becomes 0.
+void stopSong();
