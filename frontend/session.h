@@ -1,0 +1,37 @@
+// One run of the loader on a freshly built machine: power-on, DOS idling at
+// its prompt until the program starts (keys typed meanwhile wait in the BIOS
+// queue), then the program, until it exits.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "machine/machine.h"
+#include "platform/machine_binding.h"
+
+namespace frontend {
+
+// DOS has booted and the user has typed the program's name.
+constexpr machine::Nanoseconds defaultProgramStart = 500 * machine::nsPerMillisecond;
+
+struct SessionResult {
+    enum class End { exited, reset, stopped, fault };
+    End end = End::exited;
+    int exitStatus = 0;
+    std::string fault;           // what went wrong, for End::fault
+    std::string standardOutput;  // what the program wrote through DOS
+    machine::Nanoseconds endTime = 0;
+};
+
+class Session {
+public:
+    explicit Session(const machine::MachineConfig& config);
+    machine::Machine& machine() { return *machine_; }
+    SessionResult run(machine::Nanoseconds programStart = defaultProgramStart);
+
+private:
+    std::unique_ptr<machine::Machine> machine_;
+    std::unique_ptr<platform::MachineBackend> backend_;
+};
+
+}  // namespace frontend
