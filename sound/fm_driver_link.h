@@ -16,6 +16,8 @@ platform::FarPtr loadFmDriver();
 // A far call to soundState.driverEntry with BX = function and these registers.
 FmCallResult fmCall(int16_t function, uint16_t ax, uint16_t dx, uint16_t cx, uint16_t di);
 // 1 when the driver runs and has taken soundState.musicStatus as its status byte.
+// 0 without calling anything when driverEntry is 0000:0000 (DOS had no block
+// for the driver): the run then goes on without music.
 uint16_t startFmDriver();
 // 0 when no song is playing, else the status byte's value (a marker is seen once).
 uint16_t songFinished();
@@ -34,5 +36,8 @@ uint16_t fmPause();
 uint16_t fmResume();
 void fmSetUserRoutine(platform::FarPtr routine);
 platform::FarPtr fmChannelTable();
+platform::FarPtr fmMusicPosition();
+// Turns one CMF channel (0 to 15) on (1) or off (0) in the driver's channel
+// table; any other channel number does nothing.
 void fmSetChannel(uint16_t channel, uint8_t on);
 void fmFadeVolume(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t di);
