@@ -1,8 +1,11 @@
-// The loader's front end: builds the virtual PC from the command line and runs
-// the loader on it.
-#include <cstdio>
+// The loader: builds the virtual PC from the command line and runs the
+// program on it (see loader --help).
+#include <string>
+#include <vector>
 
-int main() {
-    std::puts("loader " LOADER_VERSION);
-    return 0;
+#include "frontend/loader_main.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return frontend::loaderMain(arguments);
 }

@@ -1,0 +1,34 @@
+#include "frontend/headless_runner.h"
+
+#include "machine/machine.h"
+#include "machine/sound/sound_blaster.h"
+
+namespace frontend {
+
+void drainSound(machine::Machine& machine, RunOutputs& outputs, std::vector<int16_t>& buffer) {
+    buffer.clear();
+    machine.soundBlaster().drainAudio(buffer);
+    if (outputs.wantsAudio()) outputs.audio(buffer);
+}
+
+RunReport runHeadless(Session& session, const Options& options, RunOutputs& outputs) {
+    machine::Machine& machine = session.machine();
+    RunReport report;
+    machine::Nanoseconds maxTime = options.maxTime ? options.maxTime : defaultHeadlessMaxTime;
+    machine::Frame frame;
+    std::vector<int16_t> sound;
+    machine.onRetrace = [&] {
+        if (report.stopReason != StopReason::none) return;
+        drainSound(machine, outputs, sound);
+        outputs.retrace(machine, frame, false);
+        if (stopSignalled()) report.stopReason = StopReason::interrupted;
+        else if (machine.now() >= maxTime) report.stopReason = StopReason::maxTime;
+        if (report.stopReason != StopReason::none) machine.requestStop();
+    };
+    report.result = session.run();
+    machine.onRetrace = nullptr;
+    drainSound(machine, outputs, sound);
+    return report;
+}
+
+}  // namespace frontend

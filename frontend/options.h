@@ -1,0 +1,37 @@
+// What the command line asks for: the machine to build and what to do with
+// the run. It configures the virtual PC and the front end; the program itself
+// takes no command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "machine/clock.h"
+#include "frontend/key_script.h"
+#include "machine/config.h"
+
+namespace frontend {
+
+struct ScreenshotRequest {
+    std::string path;
+    machine::Nanoseconds time = 0;  // the first retrace at or after this moment
+};
+
+struct Options {
+    machine::MachineConfig machine;
+    bool headless = false;
+    bool keysGiven = false;
+    std::vector<ScriptedKey> keys;  // the parsed --keys script
+    std::vector<ScreenshotRequest> screenshots;
+    std::string framesDirectory;  // empty: no frame dump
+    std::string recordPath;       // empty: no video
+    std::string wavPath;          // empty: no WAV
+    std::string tracePath;        // empty: no trace
+    bool endScreen = true;        // print the final text screen to the terminal
+    machine::Nanoseconds maxTime = 0;  // 0: the default for the mode
+};
+
+// The headless run's safety stop when --max-time is not given.
+constexpr machine::Nanoseconds defaultHeadlessMaxTime = 300 * machine::nsPerSecond;
+
+}  // namespace frontend

@@ -1,0 +1,64 @@
+// A video of the run with its sound, made by ffmpeg. Frames go down a pipe to
+// an ffmpeg that encodes them (H.264) into a file beside the target, the
+// sound into a WAV beside it; finish() muxes the two into the target with AAC
+// sound and removes the pieces.
+//
+// The video has a fixed size and rate, 640x480 at 60 frames a second, though
+// the VGA's own frame size and refresh change with the mode (720x400 at 70 Hz
+// in text mode, 640x480 at 60 Hz in graphics). Every frame is scaled to
+// 640x480 as a 4:3 monitor shows it (nearest pixel: 720 -> 640 leaves out the
+// ninth, blank column of each character cell); each video frame shows the last
+// retrace's frame at or before its moment, so picture and sound stay in step.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/wav_writer.h"
+#include "machine/clock.h"
+
+namespace frontend {
+
+class VideoRecorder {
+public:
+    static constexpr int width = 640;
+    static constexpr int height = 480;
+    static constexpr int framesPerSecond = 60;
+
+    // Whether an ffmpeg can be found on PATH.
+    static bool ffmpegAvailable();
+
+    VideoRecorder() = default;
+    ~VideoRecorder();  // abandons an unfinished recording
+    VideoRecorder(const VideoRecorder&) = delete;
+    VideoRecorder& operator=(const VideoRecorder&) = delete;
+
+    bool open(const std::string& path, int sampleRateHz, std::string& error);
+    bool isOpen() const { return encoder_ > 0; }
+    // The frame that the monitor shows from `time` on.
+    void frame(machine::Nanoseconds time, int frameWidth, int frameHeight, const uint32_t* pixels);
+    void audio(const std::vector<int16_t>& samples) { audio_.append(samples); }
+    // Ends the video at `endTime` and writes the target.
+    bool finish(machine::Nanoseconds endTime, std::string& error);
+    void abandon();
+
+private:
+    void emitUntil(machine::Nanoseconds time);
+
+    std::string path_, videoPart_, audioPart_, muxPart_;
+    pid_t encoder_ = -1;
+    int pipe_ = -1;
+    bool failed_ = false;
+    uint64_t framesWritten_ = 0;
+    std::vector<uint8_t> current_;  // the last frame, scaled, RGB
+    WavWriter audio_;
+};
+
+// Nearest-pixel scaling of a 0x00RRGGBB frame to an RGB24 picture.
+void scaleToRgb(int fromWidth, int fromHeight, const uint32_t* pixels, int toWidth, int toHeight,
+                std::vector<uint8_t>& out);
+
+}  // namespace frontend

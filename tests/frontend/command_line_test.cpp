@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/command_line.h"
+
+namespace {
+
+using frontend::CommandLine;
+using frontend::Options;
+
+CommandLine parse(std::vector<std::string> args) { return frontend::parseCommandLine(args); }
+
+TEST(CommandLine, DefaultsDescribeTheStandardMachine) {
+    CommandLine c = parse({});
+    ASSERT_EQ(c.action, CommandLine::Action::run) << c.error;
+    const machine::MachineConfig& m = c.options.machine;
+    EXPECT_EQ(m.video.card, machine::VideoCard::et4000);
+    EXPECT_EQ(m.video.memoryBytes, 1024u * 1024u);
+    EXPECT_FALSE(m.video.vesaBios);
+    EXPECT_EQ(m.cpu, &machine::cpuProfile486());
+    EXPECT_TRUE(m.sound.present);
+    EXPECT_EQ(m.sound.basePort, 0x220);
+    EXPECT_TRUE(m.sound.dsp && m.sound.opl);
+    EXPECT_FALSE(m.sound.dspWrongIdentification);
+    EXPECT_FALSE(c.options.headless);
+    EXPECT_FALSE(c.options.keysGiven);
+    EXPECT_TRUE(c.options.endScreen);
+}
+
+struct Good {
+    std::vector<std::string> args;
+    std::function<bool(const Options&)> holds;
+    const char* what;
+};
+
+TEST(CommandLine, GoodOptionsSetTheirFields) {
+    const Good cases[] = {
+        {{"--video", "paradise"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::paradise; }, "paradise"},
+        {{"--video=trident"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::trident; }, "inline value"},
+        {{"--video", "vesa"}, [](const Options& o) { return o.machine.video.vesaBios; }, "a VESA card has a VESA BIOS"},
+        {{"--video", "et3000", "--vesa-bios"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::et3000 && o.machine.video.vesaBios; }, "vesa bios on top"},
+        {{"--video-memory", "256k"}, [](const Options& o) { return o.machine.video.memoryBytes == 256 * 1024; }, "256k"},
+        {{"--video-memory", "512k"}, [](const Options& o) { return o.machine.video.memoryBytes == 512 * 1024; }, "512k"},
+        {{"--cpu", "386"}, [](const Options& o) { return o.machine.cpu == &machine::cpuProfile386(); }, "386"},
+        {{"--cpu", "pentium"}, [](const Options& o) { return o.machine.cpu == &machine::cpuProfilePentium(); }, "pentium"},
+        {{"--sound", "none"}, [](const Options& o) { return !o.machine.sound.present; }, "no card"},
+        {{"--sb-port", "0x210"}, [](const Options& o) { return o.machine.sound.basePort == 0x210; }, "lowest port"},
+        {{"--sb-port", "0x260"}, [](const Options& o) { return o.machine.sound.basePort == 0x260; }, "highest port"},
+        {{"--sb-port", "240"}, [](const Options& o) { return o.machine.sound.basePort == 0x240; }, "hex without 0x"},
+        {{"--sb-dsp", "off", "--sb-opl", "on"}, [](const Options& o) { return !o.machine.sound.dsp && o.machine.sound.opl; }, "dsp off"},
+        {{"--sb-opl", "off"}, [](const Options& o) { return !o.machine.sound.opl; }, "opl off"},
+        {{"--sb-dsp-id", "wrong"}, [](const Options& o) { return o.machine.sound.dspWrongIdentification; }, "wrong id"},
+        {{"--headless", "--no-end-screen"}, [](const Options& o) { return o.headless && !o.endScreen; }, "flags"},
+        {{"--screenshot", "a.png@3.5", "--screenshot", "b@x.png@0"},
+         [](const Options& o) {
+             return o.screenshots.size() == 2 && o.screenshots[0].path == "a.png" &&
+                    o.screenshots[0].time == 3'500'000'000ULL && o.screenshots[1].path == "b@x.png" && o.screenshots[1].time == 0;
+         },
+         "repeatable, last @ splits"},
+        {{"--frames", "d", "--record", "v.mp4", "--wav", "s.wav", "--trace", "t.txt"},
+         [](const Options& o) { return o.framesDirectory == "d" && o.recordPath == "v.mp4" && o.wavPath == "s.wav" && o.tracePath == "t.txt"; },
+         "paths"},
+        {{"--max-time", "2.5"}, [](const Options& o) { return o.maxTime == 2'500'000'000ULL; }, "max time"},
+        {{"--keys", "esc@3"}, [](const Options& o) { return o.keysGiven && o.keys.size() == 2; }, "keys"},
+    };
+    for (const Good& g : cases) {
+        CommandLine c = parse(g.args);
+        ASSERT_EQ(c.action, CommandLine::Action::run) << g.what << ": " << c.error;
+        EXPECT_TRUE(g.holds(c.options)) << g.what;
+    }
+}
+
+struct Bad {
+    std::vector<std::string> args;
+    std::vector<std::string> mentions;  // the message names the culprit and the valid choices
+};
+
+TEST(CommandLine, BadInputsAreErrorsThatNameTheProblem) {
+    const Bad cases[] = {
+        {{"--bogus"}, {"--bogus", "--help"}},
+        {{"stray"}, {"stray"}},
+        {{"--video", "cga"}, {"cga", "paradise, trident, et3000, et4000, vesa, vga"}},
+        {{"--video"}, {"--video", "needs a value"}},
+        {{"--video-memory", "2m"}, {"2m", "256k, 512k, 1m"}},
+        {{"--cpu", "286"}, {"286", "386, 486, pentium"}},
+        {{"--sound", "adlib"}, {"adlib", "sb, none"}},
+        {{"--sb-port", "0x200"}, {"0x200", "0x210", "0x260"}},
+        {{"--sb-port", "0x270"}, {"0x270"}},
+        {{"--sb-port", "0x225"}, {"0x225"}},
+        {{"--sb-port", "0x22g"}, {"0x22g"}},
+        {{"--sb-dsp", "yes"}, {"yes", "on, off"}},
+        {{"--sb-opl", ""}, {"--sb-opl", "on, off"}},
+        {{"--sb-dsp-id", "odd"}, {"odd", "wrong"}},
+        {{"--headless=yes"}, {"--headless", "no value"}},
+        {{"--screenshot", "shot.png"}, {"shot.png", "FILE.png@SECONDS"}},
+        {{"--screenshot", "shot.png@-1"}, {"-1", "seconds"}},
+        {{"--screenshot", "shot.png@soon"}, {"soon"}},
+        {{"--max-time", "0"}, {"--max-time"}},
+        {{"--max-time", "nan"}, {"nan"}},
+        {{"--wav"}, {"--wav"}},
+        {{"--keys", "esc"}, {"--keys", "@TIME"}},
+        {{"--keys", "nokey@1"}, {"nokey", "esc"}},
+    };
+    for (const Bad& b : cases) {
+        CommandLine c = parse(b.args);
+        std::string shown = b.args.empty() ? "" : b.args[0];
+        ASSERT_EQ(c.action, CommandLine::Action::error) << shown;
+        for (const std::string& m : b.mentions) EXPECT_NE(c.error.find(m), std::string::npos) << shown << ": " << c.error;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionWinOverTheRest) {
+    EXPECT_EQ(parse({"--video", "vga", "--help"}).action, CommandLine::Action::help);
+    EXPECT_EQ(parse({"--version", "--bogus"}).action, CommandLine::Action::version);
+    // The help documents every exit status.
+    std::string help = frontend::helpText();
+    for (const char* s : {"0 ", "1 ", "2 ", "3 ", "4 ", "5 "}) EXPECT_NE(help.find(std::string("  ") + s), std::string::npos) << s;
+}
+
+}  // namespace
