@@ -1,0 +1,150 @@
+// The built loader binary, run as a user runs it.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* binary = std::getenv("LOADER_BINARY");
+        if (!binary) GTEST_SKIP() << "LOADER_BINARY is not set";
+        loader = binary;
+        char pattern[] = "/tmp/loader_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (!dir.empty()) std::system(("rm -rf " + quote(dir)).c_str());
+    }
+
+    Run run(const std::vector<std::string>& args) {
+        // No display: the run is headless whatever the options say.
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(loader);
+        for (const std::string& a : args) command += " " + quote(a);
+        command += " >" + quote(dir + "/stdout") + " 2>" + quote(dir + "/stderr");
+        int raw = std::system(command.c_str());
+        Run r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(dir + "/stdout");
+        r.err = slurp(dir + "/stderr");
+        std::remove((dir + "/stdout").c_str());
+        std::remove((dir + "/stderr").c_str());
+        return r;
+    }
+    std::vector<std::string> filesInDir() {
+        std::vector<std::string> names;
+        std::string listing = dir + "/.listing";
+        std::system(("ls -A " + quote(dir) + " > " + quote(listing)).c_str());
+        std::string text = slurp(listing);
+        std::remove(listing.c_str());
+        size_t start = 0;
+        for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+            std::string name = text.substr(start, nl - start);
+            if (name != ".listing") names.push_back(name);
+        }
+        return names;
+    }
+
+    std::string loader, dir;
+};
+
+const std::string noCardMessage =
+    " It appears that you do not have a TSENG, TRIDENT, PARADISE,\n\r"
+    " OR 100% VESA SUPER VGA video card, which is required for this \n\r"
+    " awesome loader.  If you do and see this message, please notify\n\r"
+    " Copper Surveyor <KeLP> Senior Staff, THANX!!! \n\r";
+
+TEST_F(EndToEnd, PlainVgaPrintsExactlyTheMessageAndExitsOne) {
+    Run r = run({"--video", "vga", "--headless"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, noCardMessage);
+}
+
+TEST_F(EndToEnd, BadCommandLinesExitTwoWritingNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--video", "cga"}, "et4000"},
+        {{"--keys", "esc"}, "@TIME"},
+        {{"--keys", "nokey@1"}, "nokey"},
+        {{"--headless", "--wav", "/nonexistent-dir/x.wav"}, "/nonexistent-dir"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--screenshot");
+        args.push_back(dir + "/never.png@0");
+        Run r = run(args);
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_TRUE(r.out.empty()) << c.args[0];
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_TRUE(filesInDir().empty()) << c.args[0];
+    }
+}
+
+TEST_F(EndToEnd, HeadlessRunWritesScreenshotsAndPrintsTheEndScreen) {
+    std::string early = dir + "/show.png", late = dir + "/after.png";
+    Run r = run({"--headless", "--keys", "esc@4", "--screenshot", early + "@3.5", "--screenshot", late + "@1000",
+                 "--wav", dir + "/sound.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, early.c_str()));
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 480u);
+    png_image_free(&image);
+    // A moment after the end shows the final text screen.
+    png_image final{};
+    final.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&final, late.c_str()));
+    EXPECT_EQ(final.width, 720u);
+    EXPECT_EQ(final.height, 400u);
+    png_image_free(&final);
+    // The text screen, in colour, 25 lines, colours reset at the end.
+    size_t lines = 0;
+    for (char c : r.out) lines += c == '\n';
+    EXPECT_EQ(lines, 25u);
+    EXPECT_EQ(r.out.rfind("\x1b[0m\n"), r.out.size() - 5);
+    EXPECT_GT(slurp(dir + "/sound.wav").size(), 44u + 49716u * 2 * 4);
+}
+
+TEST_F(EndToEnd, NoEndScreenLeavesStandardOutputEmpty) {
+    Run r = run({"--headless", "--keys", "esc@1", "--no-end-screen", "--sound", "none"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(EndToEnd, MaxTimeStopsARunWithExitFour) {
+    Run r = run({"--headless", "--keys", "a@1", "--max-time", "3"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("--max-time"), std::string::npos) << r.err;
+}
+
+}  // namespace
