@@ -1,0 +1,66 @@
+// Writes the FM music driver's image, assets/data/fm_driver.bin, from the
+// layout in driver/driver_image.h:
+//   make_driver_image OUTPUT
+// The file is written beside OUTPUT first and renamed, so a reader never sees
+// half an image.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/default_bank.h"
+#include "driver/driver_image.h"
+#include "machine/native_code.h"
+
+namespace {
+
+void putStub(std::vector<uint8_t>& image, uint16_t at, uint16_t callback, uint8_t returnOpcode) {
+    image[at] = machine::nativeStubOpcode;
+    image[at + 1] = machine::nativeStubModrm;
+    image[at + 2] = static_cast<uint8_t>(callback);
+    image[at + 3] = static_cast<uint8_t>(callback >> 8);
+    image[at + 4] = returnOpcode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_driver_image OUTPUT\n");
+        return 2;
+    }
+    using namespace fmdriver;
+    std::vector<uint8_t> image(imageSize, 0);
+    uint16_t jump = entryStubOffset - 3;
+    image[0] = machine::opcodeNearJump;
+    image[1] = static_cast<uint8_t>(jump);
+    image[2] = static_cast<uint8_t>(jump >> 8);
+    std::memcpy(&image[signatureOffset], signature, signatureLength);
+    image[versionOffset] = static_cast<uint8_t>(driverVersion);
+    image[versionOffset + 1] = static_cast<uint8_t>(driverVersion >> 8);
+    putStub(image, entryStubOffset, entryCallback, machine::opcodeRetf);
+    putStub(image, timerStubOffset, timerCallback, machine::opcodeIret);
+    putStub(image, keyboardStubOffset, keyboardCallback, machine::opcodeIret);
+    static_assert(timerStubOffset >= entryStubOffset + machine::nativeStubSize);
+    static_assert(keyboardStubOffset >= timerStubOffset + machine::nativeStubSize);
+    static_assert(stateOffset >= keyboardStubOffset + machine::nativeStubSize);
+
+    constexpr DriverState state = imageState();
+    std::memcpy(&image[stateOffset], &state, sizeof state);
+    std::memcpy(&image[defaultBankOffset], defaultBank, sizeof defaultBank);
+
+    std::string temp = std::string(argv[1]) + ".tmp";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "make_driver_image: cannot write %s\n", temp.c_str());
+        return 1;
+    }
+    bool ok = std::fwrite(image.data(), 1, image.size(), out) == image.size();
+    ok = (std::fclose(out) == 0) && ok;
+    if (!ok || std::rename(temp.c_str(), argv[1]) != 0) {
+        std::fprintf(stderr, "make_driver_image: cannot write %s\n", argv[1]);
+        std::remove(temp.c_str());
+        return 1;
+    }
+    return 0;
+}
