@@ -4,15 +4,13 @@
 namespace frontend {
 
 const KeyNames& machineKeyNames() {
-    static const KeyNames names = [] {
-        KeyNames n;
-        n.find = [](std::string_view name) -> std::optional<machine::KeyCode> { return machine::keyCodeFromName(name); };
-        for (auto name : machine::keyNames()) {
-            if (!n.validNames.empty()) n.validNames += ", ";
-            n.validNames += name;
-        }
-        return n;
-    }();
+    static const KeyNames names{
+        [](std::string_view name) -> std::optional<machine::KeyCode> {
+            machine::KeyCode key = machine::keyCodeFromName(name);
+            if (key == 0) return std::nullopt;
+            return key;
+        },
+        machine::keyNames()};
     return names;
 }
 
