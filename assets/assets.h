@@ -45,9 +45,10 @@ struct TextScreen {
 extern const PictureBand* const pictureBands[bandCount];
 // Working memory: the colour cycling rotates entries 234 to 249 in place.
 extern Palette& picturePalette;
-extern const TextScreen textScreen;
-extern const uint8_t cmfSong[cmfSongBytes];
-extern const uint8_t fmDriverImage[fmDriverImageBytes];
+// The stored bytes themselves, reached where they lie in the executable.
+extern const TextScreen& textScreen;
+extern const uint8_t (&cmfSong)[cmfSongBytes];
+extern const uint8_t (&fmDriverImage)[fmDriverImageBytes];
 
 // Program start: every asset as stored in the executable (the palette's
 // cycled entries back to their stored colours).
