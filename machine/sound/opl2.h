@@ -1,0 +1,74 @@
+// The OPL2 (YM3812) at its chip boundary: the index latch, the status
+// register and the two timers live here, on the virtual clock; the sound
+// itself comes from FmSynth. Every register write is stamped with the sample
+// at which it happened, and synthesis renders "up to" each stamp before
+// applying its write, so the audio follows the writes to the sample.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/clock.h"
+#include "machine/sound/fm_synth.h"
+
+namespace machine {
+
+class Opl2 {
+public:
+    static constexpr int sampleRateHz = FmSynth::sampleRateHz;
+    // Timer 1 counts in steps of 80 us, timer 2 in steps of 320 us.
+    static constexpr Nanoseconds timer1StepNs = 80 * nsPerMicrosecond;
+    static constexpr Nanoseconds timer2StepNs = 320 * nsPerMicrosecond;
+
+    // The sample whose period contains `time`.
+    static uint64_t sampleAt(Nanoseconds time) {
+        return static_cast<uint64_t>((static_cast<unsigned __int128>(time) * sampleRateHz) / nsPerSecond);
+    }
+
+    //  status (index port, read)
+    //    bit 7    IRQ: a timer flag is set
+    //    bit 6    timer 1 overflowed (never set while masked)
+    //    bit 5    timer 2 overflowed (never set while masked)
+    //    bits 4-0 00110b on an OPL2 (00000b on an OPL3)
+    uint8_t readStatus(Nanoseconds now);
+    void writeIndex(uint8_t index) { index_ = index; }
+    void writeData(uint8_t value, Nanoseconds now);
+
+    // Renders every sample before `endSample` that has not been rendered yet,
+    // applying the stamped writes in order, and appends them to `out`.
+    void renderUntil(uint64_t endSample, std::vector<int16_t>& out);
+
+    // Side-effect-free look: the last value written to a register.
+    uint8_t peekRegister(uint8_t reg) const { return registers_[reg]; }
+    uint8_t peekStatus() const { return statusNow(); }
+
+private:
+    struct Timer {
+        Nanoseconds stepNs;
+        bool running = false;
+        bool masked = false;
+        bool flag = false;
+        Nanoseconds period = 0;
+        Nanoseconds nextOverflow = 0;
+    };
+    struct StampedWrite {
+        uint64_t sample;
+        uint8_t reg;
+        uint8_t value;
+    };
+
+    void settle(Timer& timer, Nanoseconds now);
+    void writeTimerControl(uint8_t value, Nanoseconds now);
+    void forward(uint8_t reg, uint8_t value, Nanoseconds now);
+    uint8_t statusNow() const;
+
+    uint8_t index_ = 0;
+    uint8_t registers_[256] = {};
+    Timer timer1_{timer1StepNs};
+    Timer timer2_{timer2StepNs};
+    std::vector<StampedWrite> pending_;
+    uint64_t renderedSamples_ = 0;
+    FmSynth synth_;
+};
+
+}  // namespace machine
