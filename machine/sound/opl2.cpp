@@ -128,6 +128,11 @@ void Opl2::writeData(uint8_t value, Nanoseconds now) {
 }
 
 void Opl2::forward(uint8_t reg, uint8_t value, Nanoseconds now) {
+    // Rewriting a register's value changes nothing on the chip; the core
+    // queues each write a couple of samples behind the one before, so a
+    // write that changes nothing is not sent to delay the ones that do.
+    if (synthRegisters_[reg] == value) return;
+    synthRegisters_[reg] = value;
     pending_.push_back(StampedWrite{sampleAt(now), reg, value});
 }
 

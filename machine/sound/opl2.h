@@ -64,6 +64,7 @@ private:
 
     uint8_t index_ = 0;
     uint8_t registers_[256] = {};
+    uint8_t synthRegisters_[256] = {};  // what the synthesis core has been given (0 after its reset)
     Timer timer1_{timer1StepNs};
     Timer timer2_{timer2StepNs};
     std::vector<StampedWrite> pending_;
