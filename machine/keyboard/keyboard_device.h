@@ -1,0 +1,83 @@
+// The keyboard itself: the keys held down, the typematic repeat, the bytes it
+// has yet to send to the controller, and its answers to commands.
+//
+// Bytes travel one at a time over the keyboard cable, 11 bits at the
+// keyboard's clock of about 11 kHz: about a millisecond a byte. The keyboard
+// starts sending a byte once the controller has taken the one before; the
+// controller decides when it takes it (KeyboardController).
+//
+// Typematic: the key pressed last repeats its make code while it is held; no
+// break code is sent until it is released. Power-on default (IBM keyboard
+// technical reference, rate byte 2Bh): 500 ms delay, then 10.9 repeats a
+// second. Command F3h changes both. A repeat is only sent when every earlier
+// byte has gone to the controller, so a program that stops reading sees one
+// repeat waiting, not a backlog.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "machine/clock.h"
+#include "machine/keyboard/key_codes.h"
+#include "machine/keyboard/scan_codes.h"
+
+namespace machine {
+
+class Machine;
+
+class KeyboardDevice {
+public:
+    static constexpr Nanoseconds byteTransferNs = 1 * nsPerMillisecond;
+    static constexpr uint8_t defaultTypematic = 0x2B;  // 500 ms, 10.9 a second
+    static constexpr Nanoseconds selfTestNs = 300 * nsPerMillisecond;
+
+    // `onData` is called whenever a byte is queued, so the controller can
+    // plan its next load.
+    KeyboardDevice(Machine& machine, std::function<void()> onData);
+
+    void press(KeyCode key);
+    void release(KeyCode key);
+    // A raw byte on the keyboard line, as if the keyboard had sent it.
+    void injectByte(uint8_t value);
+    // A byte the controller passes on from port 0x60.
+    void command(uint8_t value);
+
+    bool hasByte() const { return !queue_.empty(); }
+    // When the first waiting byte has come over the cable.
+    Nanoseconds headReadyTime() const;
+    uint8_t takeByte();
+
+    // Side-effect-free state, for tests and the trace.
+    bool isHeld(KeyCode key) const;
+    Nanoseconds typematicDelayNs() const;
+    Nanoseconds typematicPeriodNs() const;
+    uint8_t leds() const { return leds_; }
+    size_t bytesWaiting() const { return queue_.size(); }
+
+private:
+    struct Pending {
+        uint8_t value;
+        Nanoseconds queued;
+    };
+    void send(const ScanBytes& bytes);
+    void sendAt(uint8_t value, Nanoseconds when);
+    void onRepeat(Nanoseconds due);
+    void resetDefaults();
+    HeldModifiers modifiers() const;
+
+    Machine& machine_;
+    std::function<void()> onData_;
+    std::deque<Pending> queue_;
+    Nanoseconds lastHandover_ = 0;
+    std::vector<KeyCode> held_;
+    KeyCode typematicKey_ = 0;
+    uint8_t typematic_ = defaultTypematic;
+    uint8_t leds_ = 0;
+    uint8_t awaitingParameter_ = 0;  // the command whose parameter byte comes next
+    bool scanning_ = true;
+    int repeatSlot_;
+};
+
+}  // namespace machine
