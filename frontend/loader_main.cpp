@@ -1,6 +1,7 @@
 #include "frontend/loader_main.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "frontend/command_line.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Headless runs without a script end the show the way a viewer would.
 constexpr machine::Nanoseconds defaultEscapeTime = 12 * machine::nsPerSecond;
+constexpr uint8_t attributeModeControl = 0x10;  // attribute controller index
+constexpr uint8_t attributeBlinkEnable = 0x08;
 
 void scheduleKeys(machine::Machine& machine, const std::vector<ScriptedKey>& keys) {
     std::vector<machine::KeyAction> actions;
@@ -95,9 +98,17 @@ int loaderMain(const std::vector<std::string>& arguments) {
         std::fflush(stdout);
     };
 
-    RunReport report = window ? window->run(session, options, outputs) : runHeadless(session, options, outputs);
-
-    bool filesOk = outputs.finish(machine, error);
+    RunReport report;
+    bool filesOk = false;
+    try {
+        report = window ? window->run(session, options, outputs) : runHeadless(session, options, outputs);
+        filesOk = outputs.finish(machine, error);
+    } catch (const std::exception& e) {
+        // The host failed the machine (the VGA's font, memory): nothing of the run is trustworthy.
+        std::fprintf(stderr, "loader: %s\n", e.what());
+        outputs.abandon();
+        return exitMachineFault;
+    }
     if (!filesOk) std::fprintf(stderr, "loader: %s\n", error.c_str());
 
     const SessionResult& r = report.result;
@@ -106,7 +117,9 @@ int loaderMain(const std::vector<std::string>& arguments) {
     if (options.endScreen && completed) {
         uint8_t cells[4000];
         machine.vga().peekTextScreen(cells);
-        std::fputs(formatTextScreen(cells).c_str(), stdout);
+        // Attribute Mode Control bit 3: attribute bit 7 blinks rather than brightening the background.
+        bool blink = (machine.vga().peekAttribute(attributeModeControl) & attributeBlinkEnable) != 0;
+        std::fputs(formatTextScreen(cells, 80, 25, blink).c_str(), stdout);
         std::fflush(stdout);
     }
     int status = exitStatusOf(report);

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out, err;
 };
@@ -42,13 +42,13 @@ protected:
         if (!dir.empty()) std::system(("rm -rf " + quote(dir)).c_str());
     }
 
-    Run run(const std::vector<std::string>& args) {
+    Outcome run(const std::vector<std::string>& args) {
         // No display: the run is headless whatever the options say.
         std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(loader);
         for (const std::string& a : args) command += " " + quote(a);
         command += " >" + quote(dir + "/stdout") + " 2>" + quote(dir + "/stderr");
         int raw = std::system(command.c_str());
-        Run r;
+        Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         r.out = slurp(dir + "/stdout");
         r.err = slurp(dir + "/stderr");
@@ -80,7 +80,7 @@ const std::string noCardMessage =
     " Copper Surveyor <KeLP> Senior Staff, THANX!!! \n\r";
 
 TEST_F(EndToEnd, PlainVgaPrintsExactlyTheMessageAndExitsOne) {
-    Run r = run({"--video", "vga", "--headless"});
+    Outcome r = run({"--video", "vga", "--headless"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, noCardMessage);
 }
@@ -101,7 +101,7 @@ TEST_F(EndToEnd, BadCommandLinesExitTwoWritingNothing) {
         std::vector<std::string> args = c.args;
         args.push_back("--screenshot");
         args.push_back(dir + "/never.png@0");
-        Run r = run(args);
+        Outcome r = run(args);
         EXPECT_EQ(r.status, 2) << c.args[0];
         EXPECT_TRUE(r.out.empty()) << c.args[0];
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
@@ -111,7 +111,7 @@ TEST_F(EndToEnd, BadCommandLinesExitTwoWritingNothing) {
 
 TEST_F(EndToEnd, HeadlessRunWritesScreenshotsAndPrintsTheEndScreen) {
     std::string early = dir + "/show.png", late = dir + "/after.png";
-    Run r = run({"--headless", "--keys", "esc@4", "--screenshot", early + "@3.5", "--screenshot", late + "@1000",
+    Outcome r = run({"--headless", "--keys", "esc@4", "--screenshot", early + "@3.5", "--screenshot", late + "@1000",
                  "--wav", dir + "/sound.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
     png_image image{};
@@ -136,13 +136,13 @@ TEST_F(EndToEnd, HeadlessRunWritesScreenshotsAndPrintsTheEndScreen) {
 }
 
 TEST_F(EndToEnd, NoEndScreenLeavesStandardOutputEmpty) {
-    Run r = run({"--headless", "--keys", "esc@1", "--no-end-screen", "--sound", "none"});
+    Outcome r = run({"--headless", "--keys", "esc@1", "--no-end-screen", "--sound", "none"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
 TEST_F(EndToEnd, MaxTimeStopsARunWithExitFour) {
-    Run r = run({"--headless", "--keys", "a@1", "--max-time", "3"});
+    Outcome r = run({"--headless", "--keys", "a@1", "--max-time", "3"});
     EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("--max-time"), std::string::npos) << r.err;
 }
