@@ -130,13 +130,13 @@ uint8_t chooseVoice(uint8_t channel, uint8_t note) {
         if (voice.keyOn && voice.channel == channel && voice.note == note) return v;
     }
     uint8_t best = 0;
-    uint16_t bestAge = 0;
-    bool bestFree = false;
-    for (uint8_t v = 0; v < count; ++v) {
+    uint16_t bestAge = static_cast<uint16_t>(state.ageCounter - state.voices[0].age);  // wrap-proof
+    bool bestFree = !state.voices[0].keyOn;
+    for (uint8_t v = 1; v < count; ++v) {
         const Voice& voice = state.voices[v];
         bool isFree = !voice.keyOn;
-        uint16_t age = static_cast<uint16_t>(state.ageCounter - voice.age);  // wrap-proof
-        if ((isFree && !bestFree) || (isFree == bestFree && age >= bestAge)) {
+        uint16_t age = static_cast<uint16_t>(state.ageCounter - voice.age);
+        if ((isFree && !bestFree) || (isFree == bestFree && age > bestAge)) {
             best = v;
             bestAge = age;
             bestFree = isFree;

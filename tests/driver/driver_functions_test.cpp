@@ -1,0 +1,184 @@
+// The FM music driver's call interface on the machine: image, function
+// numbers, answers, hooks and the system timer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "assets/assets.h"
+#include "driver/default_bank.h"
+#include "driver/driver_image.h"
+#include "machine/bios_data_area.h"
+#include "machine/native_code.h"
+#include "machine/pit.h"
+#include "tests/driver/driver_rig.h"
+
+namespace {
+
+using driver_test::DriverRig;
+using driver_test::statusByteAddress;
+using machine::nsPerSecond;
+
+machine::MachineConfig withoutOpl() {
+    machine::MachineConfig c;
+    c.sound.opl = false;
+    return c;
+}
+
+bool same(platform::FarPtr a, platform::FarPtr b) { return a.offset == b.offset && a.segment == b.segment; }
+
+TEST(DriverImage, MatchesTheLayoutItIsBuiltFrom) {
+    ASSERT_EQ(fmDriverImageBytes, fmdriver::imageSize);
+    EXPECT_EQ(0, std::memcmp(fmDriverImage + 3, "FMDRV", 5));
+    EXPECT_EQ(fmDriverImage[0x0B] | (fmDriverImage[0x0C] << 8), 0x0100);
+    // The jump lands on the entry stub; the stubs carry the fixed numbers.
+    ASSERT_EQ(fmDriverImage[0], machine::opcodeNearJump);
+    EXPECT_EQ(3 + (fmDriverImage[1] | (fmDriverImage[2] << 8)), fmdriver::entryStubOffset);
+    struct Stub {
+        uint16_t at, callback;
+        uint8_t ret;
+    };
+    for (Stub s : {Stub{fmdriver::entryStubOffset, 0x0100, machine::opcodeRetf},
+                   Stub{fmdriver::timerStubOffset, 0x0101, machine::opcodeIret},
+                   Stub{fmdriver::keyboardStubOffset, 0x0102, machine::opcodeIret}}) {
+        EXPECT_EQ(fmDriverImage[s.at], machine::nativeStubOpcode);
+        EXPECT_EQ(fmDriverImage[s.at + 1], machine::nativeStubModrm);
+        EXPECT_EQ(fmDriverImage[s.at + 2] | (fmDriverImage[s.at + 3] << 8), s.callback);
+        EXPECT_EQ(fmDriverImage[s.at + 4], s.ret);
+    }
+    // The committed image carries the variables and bank of these sources.
+    constexpr fmdriver::DriverState start = fmdriver::imageState();
+    EXPECT_EQ(0, std::memcmp(fmDriverImage + fmdriver::stateOffset, &start, sizeof start));
+    EXPECT_EQ(0, std::memcmp(fmDriverImage + fmdriver::defaultBankOffset, fmdriver::defaultBank,
+                             sizeof fmdriver::defaultBank));
+}
+
+TEST(DriverCalls, VersionUnknownNumbersAndPreservedRegisters) {
+    DriverRig rig;
+    EXPECT_EQ(rig.call(0).ax, 0x0100);
+    for (int unknownNumber : {15, 16, -4, 0x7FFF, -0x8000}) {
+        auto unknown = static_cast<int16_t>(unknownNumber);
+        platform::Registers r = rig.callRaw(unknown, 0x1234, 0x5678, 0x9ABC, 0xDEF0);
+        EXPECT_EQ(r.ax, 0xFFFF) << unknown;
+        EXPECT_EQ(r.bx, static_cast<uint16_t>(unknown));
+        EXPECT_EQ(r.cx, 0x9ABC);
+        EXPECT_EQ(r.dx, 0x5678);
+        EXPECT_EQ(r.di, 0xDEF0);
+    }
+}
+
+TEST(DriverCalls, ACallWhileOneRunsAnswersBusyAndDoesNothing) {
+    DriverRig rig;
+    rig.m.memory().write8(statusByteAddress.segment * 16u, 0x55);
+    uint32_t busy = rig.block * 16u + fmdriver::busyOffset;
+    rig.m.memory().write8(busy, 1);
+    EXPECT_EQ(rig.call(1, statusByteAddress.offset, statusByteAddress.segment).ax, 0xFFF8);
+    EXPECT_EQ(rig.peek(statusByteAddress), 0x55);  // not taken as the status byte
+    rig.m.memory().write8(busy, 0);
+    EXPECT_EQ(rig.call(1, statusByteAddress.offset, statusByteAddress.segment).ax, 0);  // old address 0000:0000
+    EXPECT_EQ(rig.peek(statusByteAddress), 0);
+    EXPECT_EQ(rig.m.memory().read8(busy), 0);  // a finished call leaves the flag clear
+}
+
+TEST(DriverCalls, StatusAddressAnswersThePreviousOne) {
+    DriverRig rig;
+    platform::FarPtr other{0x0010, 0x9000};
+    rig.call(1, statusByteAddress.offset, statusByteAddress.segment);
+    driver_test::Answer a = rig.call(1, other.offset, other.segment);
+    EXPECT_EQ(a.ax, statusByteAddress.offset);
+    EXPECT_EQ(a.dx, statusByteAddress.segment);
+    a = rig.call(12);
+    EXPECT_EQ(a.dx, rig.block);
+    EXPECT_EQ(a.ax, fmdriver::channelTableOffset);
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(rig.m.memory().read8(a.dx * 16u + a.ax + c), 1);
+}
+
+TEST(DriverCalls, AnswersWithoutMusic) {
+    DriverRig rig;
+    ASSERT_EQ(rig.start(), 1);
+    EXPECT_EQ(rig.call(7).ax, 0xFFFD);
+    EXPECT_EQ(rig.call(9).ax, 0xFFFD);
+    EXPECT_EQ(rig.call(10).ax, 0xFFFC);
+    EXPECT_EQ(rig.call(8).ax, 0);
+    EXPECT_EQ(rig.call(-2).ax, 0);
+}
+
+TEST(DriverHooks, InitialiseWithoutAnFmChipAnswersZeroAndHooksNothing) {
+    DriverRig rig(withoutOpl());
+    platform::FarPtr v8 = rig.m.vector(8), v9 = rig.m.vector(9);
+    EXPECT_EQ(rig.start(), 0);
+    EXPECT_TRUE(same(rig.m.vector(8), v8));
+    EXPECT_TRUE(same(rig.m.vector(9), v9));
+    EXPECT_EQ(rig.call(-2).ax, 0);  // nothing to undo, vectors untouched
+    EXPECT_TRUE(same(rig.m.vector(8), v8));
+}
+
+TEST(DriverHooks, InitialiseHooksBothVectorsAndUninstallPutsThemBack) {
+    DriverRig rig;
+    platform::FarPtr v8 = rig.m.vector(8), v9 = rig.m.vector(9);
+    ASSERT_EQ(rig.start(), 1);
+    EXPECT_TRUE(same(rig.m.vector(8), (platform::FarPtr{fmdriver::timerStubOffset, rig.block})));
+    EXPECT_TRUE(same(rig.m.vector(9), (platform::FarPtr{fmdriver::keyboardStubOffset, rig.block})));
+    EXPECT_EQ(rig.opl(0x01), 0x20);  // waveform select enabled
+    EXPECT_EQ(rig.call(-1).ax, 1);   // a second initialise does not hook twice
+    rig.call(4, 12428);
+    EXPECT_EQ(rig.call(-2).ax, 0);
+    EXPECT_TRUE(same(rig.m.vector(8), v8));
+    EXPECT_TRUE(same(rig.m.vector(9), v9));
+    EXPECT_EQ(rig.m.pit().channel0Divisor(), 65536u);
+}
+
+TEST(DriverTimer, DriverClockReprogramsThePitAndStopRestoresIt) {
+    DriverRig rig;
+    ASSERT_EQ(rig.start(), 1);
+    rig.call(4, 12428);
+    EXPECT_EQ(rig.m.pit().channel0Divisor(), 12428u);
+    auto song = driver_test::makeCmf({}, {0x00, 0xB0, 0x10, 0x00, 0x7F, 0xFF, 0x2F, 0x00});
+    platform::FarPtr at = rig.placeAtSegmentEnd(song, driver_test::songSegment);
+    rig.call(8);
+    rig.call(4, 20000);
+    rig.call(6, static_cast<uint16_t>(at.offset + 0x28), at.segment);
+    EXPECT_EQ(rig.m.pit().channel0Divisor(), 20000u);
+    EXPECT_EQ(rig.call(6, static_cast<uint16_t>(at.offset + 0x28), at.segment).ax, 0xFFFE);
+    EXPECT_EQ(rig.call(7).ax, 0);
+    EXPECT_EQ(rig.m.pit().channel0Divisor(), 65536u);
+}
+
+TEST(DriverTimer, BiosClockKeepsItsRateWhileTheDriverRunsFaster) {
+    DriverRig rig;
+    ASSERT_EQ(rig.start(), 1);
+    // A song that waits (0x7F ticks at a time) and never ends within the run.
+    std::vector<uint8_t> music;
+    for (int i = 0; i < 40; ++i) music.insert(music.end(), {0x7F, 0xB0, 0x10, 0x00});
+    music.insert(music.end(), {0x00, 0xFF, 0x2F, 0x00});
+    auto song = driver_test::makeCmf({}, music);
+    rig.playSong(rig.placeAtSegmentEnd(song, driver_test::songSegment));
+    ASSERT_EQ(rig.m.pit().channel0Divisor(), 12428u);
+    uint32_t before = rig.m.memory().read16(machine::bda::timerTicks);
+    uint64_t pitBefore = rig.m.pit().channel0Ticks();
+    rig.run(10 * nsPerSecond);
+    uint32_t ticks = rig.m.memory().read16(machine::bda::timerTicks) - before;
+    EXPECT_NEAR(static_cast<double>(rig.m.pit().channel0Ticks() - pitBefore), 960.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(ticks), 182.0, 1.0);  // 960 x 12,428 / 65,536
+    uint16_t position = rig.call(13).ax;
+    EXPECT_GT(position, 0x10000 - music.size());  // the music has moved on
+}
+
+TEST(DriverHooks, KeyboardInterruptsGoOnToTheHandlerBeneath) {
+    DriverRig rig;
+    int seen = 0;
+    uint16_t id = rig.m.addCallback([&](platform::Registers&) {
+        ++seen;
+        rig.m.pic().lower(1);
+        rig.m.out(0x20, 0x20);
+    });
+    rig.m.writeStub(0x7800, id, true);
+    rig.m.setVector(9, platform::FarPtr{0x0000, 0x0780});
+    ASSERT_EQ(rig.start(), 1);
+    for (int i = 0; i < 3; ++i) {
+        rig.m.pic().raise(1);
+        rig.run(machine::nsPerMillisecond);
+    }
+    EXPECT_EQ(seen, 3);
+}
+
+}  // namespace
