@@ -31,9 +31,17 @@ std::string quote(const std::string& s) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* binary = std::getenv("LOADER_BINARY");
-        if (!binary) GTEST_SKIP() << "LOADER_BINARY is not set";
-        loader = binary;
+        // The build puts the loader beside the test executables; LOADER_BINARY overrides.
+        if (const char* binary = std::getenv("LOADER_BINARY")) {
+            loader = binary;
+        } else {
+            char self[4096];
+            ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            ASSERT_GT(n, 0);
+            std::string path(self, static_cast<size_t>(n));
+            loader = path.substr(0, path.rfind('/')) + "/loader";
+        }
+        ASSERT_EQ(access(loader.c_str(), X_OK), 0) << "no loader at " << loader;
         char pattern[] = "/tmp/loader_e2e_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
