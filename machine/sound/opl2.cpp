@@ -107,7 +107,7 @@ void Opl2::writeData(uint8_t value, Nanoseconds now) {
             break;
     }
     if (reg == testRegister) {
-        // The test bits do nothing the synthesis could show.
+        // The test bits are not passed on: nothing they do can be heard.
         // WSE gates the waveform registers on an OPL2; the OPL3 core has no
         // such gate, so it gets the stored waveforms while WSE is set and
         // sine (0) while it is clear.

@@ -2,7 +2,9 @@
 // register and the two timers live here, on the virtual clock; the sound
 // itself comes from FmSynth. Every register write is stamped with the sample
 // at which it happened, and synthesis renders "up to" each stamp before
-// applying its write, so the audio follows the writes to the sample.
+// applying its write, so the audio follows the writes to the sample. The
+// rendering itself waits until the audio is asked for (renderUntil); until
+// then the stamped writes queue up, a few bytes each.
 #pragma once
 
 #include <cstdint>
