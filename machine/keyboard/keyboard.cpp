@@ -16,9 +16,13 @@ Keyboard::Keyboard(Machine& machine)
     scriptSlot_ = machine_.scheduler().addSlot([this](Nanoseconds due) { onScript(due); });
 }
 
+void Keyboard::press(KeyCode key) { device_.press(key, machine_.now()); }
+void Keyboard::release(KeyCode key) { device_.release(key, machine_.now()); }
+
 void Keyboard::schedule(std::vector<KeyAction> actions) {
     script_.erase(script_.begin(), script_.begin() + static_cast<std::ptrdiff_t>(scriptNext_));
     scriptNext_ = 0;
+    scheduledAt_ = machine_.now();
     script_.insert(script_.end(), actions.begin(), actions.end());
     std::stable_sort(script_.begin(), script_.end(),
                      [](const KeyAction& a, const KeyAction& b) { return a.time < b.time; });
@@ -28,10 +32,11 @@ void Keyboard::schedule(std::vector<KeyAction> actions) {
 void Keyboard::onScript(Nanoseconds due) {
     while (scriptNext_ < script_.size() && script_[scriptNext_].time <= due) {
         const KeyAction a = script_[scriptNext_++];
+        Nanoseconds at = std::max(a.time, scheduledAt_);
         if (a.press) {
-            press(a.key);
+            device_.press(a.key, at);
         } else {
-            release(a.key);
+            device_.release(a.key, at);
         }
     }
     if (scriptNext_ < script_.size()) machine_.scheduler().schedule(scriptSlot_, script_[scriptNext_].time);

@@ -35,8 +35,8 @@ class Keyboard {
 public:
     explicit Keyboard(Machine& machine);
 
-    void press(KeyCode key) { device_.press(key); }
-    void release(KeyCode key) { device_.release(key); }
+    void press(KeyCode key);
+    void release(KeyCode key);
     // Press and release at once; both codes go out one after the other.
     void tap(KeyCode key) {
         press(key);
@@ -66,6 +66,7 @@ private:
     KeyboardServices services_;
     std::vector<KeyAction> script_;  // still to come, in time order
     size_t scriptNext_ = 0;
+    Nanoseconds scheduledAt_ = 0;  // actions due before this happen at it
     int scriptSlot_;
 };
 

@@ -73,8 +73,8 @@ void KeyboardController::planLoad() {
         s.cancel(loadSlot_);
         return;
     }
-    Nanoseconds at = std::max({machine_.now(), device_.headReadyTime(), lastRead_ + afterReadNs});
-    s.schedule(loadSlot_, at);
+    // A time already past runs at the machine's next step.
+    s.schedule(loadSlot_, std::max(device_.headReadyTime(), lastRead_ + afterReadNs));
 }
 
 void KeyboardController::onLoad(Nanoseconds due) {
@@ -83,7 +83,7 @@ void KeyboardController::onLoad(Nanoseconds due) {
         planLoad();
         return;
     }
-    load(device_.takeByte());
+    load(device_.takeByte(due));
 }
 
 void KeyboardController::load(uint8_t value) {

@@ -56,9 +56,9 @@ HeldModifiers KeyboardDevice::modifiers() const {
     return m;
 }
 
-void KeyboardDevice::press(KeyCode key) {
+void KeyboardDevice::press(KeyCode key, Nanoseconds at) {
     if (!scanning_) return;
-    send(pressBytes(key, modifiers()));
+    send(pressBytes(key, modifiers()), at);
     if (!repeats(key)) {
         // A key that does not repeat still ends the repeat of the one before.
         typematicKey_ = 0;
@@ -67,29 +67,29 @@ void KeyboardDevice::press(KeyCode key) {
     }
     if (!isHeld(key)) held_.push_back(key);
     typematicKey_ = key;
-    machine_.scheduler().schedule(repeatSlot_, machine_.now() + typematicDelayNs());
+    machine_.scheduler().schedule(repeatSlot_, at + typematicDelayNs());
 }
 
-void KeyboardDevice::release(KeyCode key) {
+void KeyboardDevice::release(KeyCode key, Nanoseconds at) {
     auto it = std::find(held_.begin(), held_.end(), key);
     if (it != held_.end()) held_.erase(it);
     if (key == typematicKey_) {
         typematicKey_ = 0;
         machine_.scheduler().cancel(repeatSlot_);
     }
-    if (scanning_) send(releaseBytes(key, modifiers()));
+    if (scanning_) send(releaseBytes(key, modifiers()), at);
 }
 
 void KeyboardDevice::onRepeat(Nanoseconds due) {
     if (typematicKey_ == 0) return;
-    if (queue_.empty()) send(repeatBytes(typematicKey_, modifiers()));
+    if (queue_.empty()) send(repeatBytes(typematicKey_, modifiers()), due);
     machine_.scheduler().schedule(repeatSlot_, due + typematicPeriodNs());
 }
 
 void KeyboardDevice::injectByte(uint8_t value) { sendAt(value, machine_.now()); }
 
-void KeyboardDevice::send(const ScanBytes& bytes) {
-    for (uint8_t i = 0; i < bytes.count; ++i) sendAt(bytes.bytes[i], machine_.now());
+void KeyboardDevice::send(const ScanBytes& bytes, Nanoseconds at) {
+    for (uint8_t i = 0; i < bytes.count; ++i) sendAt(bytes.bytes[i], at);
 }
 
 void KeyboardDevice::sendAt(uint8_t value, Nanoseconds when) {
@@ -102,10 +102,10 @@ Nanoseconds KeyboardDevice::headReadyTime() const {
     return std::max(queue_.front().queued, lastHandover_) + byteTransferNs;
 }
 
-uint8_t KeyboardDevice::takeByte() {
+uint8_t KeyboardDevice::takeByte(Nanoseconds at) {
     uint8_t value = queue_.front().value;
     queue_.pop_front();
-    lastHandover_ = machine_.now();
+    lastHandover_ = at;
     return value;
 }
 

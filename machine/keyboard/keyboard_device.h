@@ -37,8 +37,10 @@ public:
     // plan its next load.
     KeyboardDevice(Machine& machine, std::function<void()> onData);
 
-    void press(KeyCode key);
-    void release(KeyCode key);
+    // `at` is when it happens: now, or the due time of a scheduled action
+    // (the machine's clock may already have run past it).
+    void press(KeyCode key, Nanoseconds at);
+    void release(KeyCode key, Nanoseconds at);
     // A raw byte on the keyboard line, as if the keyboard had sent it.
     void injectByte(uint8_t value);
     // A byte the controller passes on from port 0x60.
@@ -47,7 +49,7 @@ public:
     bool hasByte() const { return !queue_.empty(); }
     // When the first waiting byte has come over the cable.
     Nanoseconds headReadyTime() const;
-    uint8_t takeByte();
+    uint8_t takeByte(Nanoseconds at);
 
     // Side-effect-free state, for tests and the trace.
     bool isHeld(KeyCode key) const;
@@ -61,7 +63,7 @@ private:
         uint8_t value;
         Nanoseconds queued;
     };
-    void send(const ScanBytes& bytes);
+    void send(const ScanBytes& bytes, Nanoseconds at);
     void sendAt(uint8_t value, Nanoseconds when);
     void onRepeat(Nanoseconds due);
     void resetDefaults();
