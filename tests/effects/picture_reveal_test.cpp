@@ -1,0 +1,86 @@
+// The reveal on a scripted ET4000: the screen is rebuilt from the logged bank
+// writes and window stores, so any moment of the wipe can be looked at.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "assets/assets.h"
+#include "display/bank_routines.h"
+#include "display/display_state.h"
+#include "display/mode_control.h"
+#include "effects/picture_reveal.h"
+#include "loader/program.h"
+#include "platform/backend.h"
+#include "tests/support/scripted_vga.h"
+
+namespace {
+
+using testing_support::Access;
+using testing_support::ScriptedCard;
+using testing_support::ScriptedVga;
+
+constexpr uint32_t pixelsPerStep = 480;
+
+uint8_t pictureByte(uint16_t x, uint16_t y) { return pictureBands[y / 96]->pixels[(y % 96) * 640 + x]; }
+
+class Reveal : public ::testing::Test {
+protected:
+    Reveal() : vga(ScriptedCard::et4000()), bind(vga) {
+        startProgram();
+        displayState.isTseng = 1;
+        displayState.isEt4000 = 1;
+        displayState.bankRoutine = bankEt4000;
+        setGraphicsMode();
+        vga.clear();
+        revealPicture();
+    }
+
+    // The screen after the first `stores` window stores; -1 marks a pixel
+    // not written yet.
+    std::vector<int> screenAfter(uint32_t stores) const {
+        std::vector<int> screen(640 * 480, -1);
+        uint32_t bankBase = 0, done = 0;
+        for (const Access& a : vga.log) {
+            if (a.kind == Access::Kind::out && a.port == 0x3CD) bankBase = uint32_t{a.value & 0x0Fu} * 65536;
+            if (a.kind != Access::Kind::poke) continue;
+            if (done++ == stores) break;
+            const uint32_t at = bankBase + a.address.offset;
+            if (at < screen.size()) screen[at] = a.value;
+        }
+        return screen;
+    }
+
+    ScriptedVga vga;
+    platform::ScopedBinding bind;
+};
+
+TEST_F(Reveal, AfterStepSEvenBandsShowColumnsUpToSAndOddBandsFromTheRight) {
+    for (uint16_t step : {uint16_t{0}, uint16_t{319}, uint16_t{639}}) {
+        const std::vector<int> screen = screenAfter((step + 1u) * pixelsPerStep);
+        for (uint16_t y = 0; y < 480; ++y) {
+            const bool odd = (y / 96) % 2 == 1;
+            for (uint16_t x = 0; x < 640; ++x) {
+                const bool drawn = odd ? x >= 639 - step : x <= step;
+                const int want = drawn ? pictureByte(x, y) : -1;
+                ASSERT_EQ(screen[y * 640 + x], want) << "step " << step << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Reveal, EveryPixelWrittenOnceWithItsPictureByteAndFiveBanksPerColumn) {
+    for (uint32_t at = 0; at < ScriptedVga::screenBytes; ++at) {
+        ASSERT_EQ(vga.writesAt[at], 1) << at;
+        ASSERT_EQ(vga.vram[at], pictureByte(static_cast<uint16_t>(at % 640), static_cast<uint16_t>(at / 640))) << at;
+    }
+    EXPECT_EQ(vga.texts({Access::Kind::poke}).size(), 307200u);
+    // One selectBank per bank entered: 0 to 4 in every column, 640 columns.
+    EXPECT_EQ(vga.texts({Access::Kind::cli}).size(), 3200u);
+    // Nothing but bank changes and stores: no retrace wait, no key test.
+    EXPECT_TRUE(vga.texts({Access::Kind::keyboardPeek, Access::Kind::videoBios}).empty());
+    for (const Access& a : vga.log) {
+        if (a.kind == Access::Kind::in) ASSERT_NE(a.port, 0x3DA);
+    }
+}
+
+}  // namespace
