@@ -1,0 +1,17 @@
+// A picture of the end screen as the VGA shows it in 80x25 text mode: 9x16
+// character cells, the sixteen standard text colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "text_screen.h"
+
+namespace ansi {
+
+char32_t cp437ToUnicode(uint8_t code);
+
+// Writes a 720x400 PNG; returns an empty string or what went wrong.
+std::string writePreview(const Screen& screen, const char* path);
+
+}  // namespace ansi
