@@ -1,0 +1,124 @@
+// The loader's sequence on a scripted platform: the no-card exit, and the
+// order of the show on a card without a Sound Blaster.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "loader/loader_state.h"
+#include "loader/program.h"
+#include "platform/backend.h"
+#include "tests/support/scripted_vga.h"
+
+namespace {
+
+using testing_support::Access;
+using testing_support::ScriptedCard;
+using testing_support::ScriptedVga;
+
+struct ProcessEnded {
+    uint8_t status;
+};
+
+const std::string noCardMessage =
+    " It appears that you do not have a TSENG, TRIDENT, PARADISE,\n\r"
+    " OR 100% VESA SUPER VGA video card, which is required for this \n\r"
+    " awesome loader.  If you do and see this message, please notify\n\r"
+    " Copper Surveyor <KeLP> Senior Staff, THANX!!! \n\r$";
+
+TEST(NoCard, PrintsTheMessageAndEndsWithStatusOneTouchingNothingElse) {
+    ScriptedVga vga(ScriptedCard{});
+    platform::ScopedBinding bind(vga);
+    std::string printed;
+    vga.onDos = [&](platform::Registers& r) {
+        if ((r.ax >> 8) == 0x09) {
+            for (uint16_t i = 0;; ++i) {
+                const uint8_t c = *vga.hostByte(platform::FarPtr{static_cast<uint16_t>(r.dx + i), r.ds});
+                printed.push_back(static_cast<char>(c));
+                if (c == '$') break;
+            }
+        }
+        if ((r.ax >> 8) == 0x4C) throw ProcessEnded{static_cast<uint8_t>(r.ax)};
+    };
+    startProgram();
+    vga.clear();
+    try {
+        runLoader();
+        FAIL() << "runLoader returned";
+    } catch (const ProcessEnded& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(printed, noCardMessage);
+    const auto dos = vga.texts({Access::Kind::dos});
+    ASSERT_EQ(dos.size(), 2u);
+    EXPECT_EQ(dos[1].substr(0, 13), "int21 ax=4c01");
+    // The one BIOS call is the VESA query; no vector, no mode, no sound port.
+    EXPECT_EQ(vga.texts({Access::Kind::videoBios}), std::vector<std::string>{"int10 ax=4f00 bx=0000 cx=0000 dx=0000"});
+    EXPECT_TRUE(vga.texts({Access::Kind::vecRead, Access::Kind::vecWrite, Access::Kind::farCall,
+                           Access::Kind::keyboardPeek, Access::Kind::delay})
+                    .empty());
+    for (const Access& a : vga.log) {
+        if (a.kind == Access::Kind::in || a.kind == Access::Kind::out) {
+            EXPECT_TRUE(a.port >= 0x3B0 && a.port <= 0x3DF) << a.text();
+        }
+    }
+}
+
+// The milestones of a run, in order, as one line each.
+std::vector<std::string> milestones(const ScriptedVga& vga) {
+    std::vector<std::string> out;
+    bool inReveal = false, inSlide = false;
+    for (const Access& a : vga.log) {
+        const std::string t = a.text();
+        if (a.kind == Access::Kind::videoBios || a.kind == Access::Kind::vecWrite || a.kind == Access::Kind::farCall ||
+            a.kind == Access::Kind::dos) {
+            out.push_back(t.substr(0, 13));
+        } else if (a.kind == Access::Kind::keyboardPeek) {
+            out.push_back("peek");
+        } else if (t == "out 3c8 ea") {
+            out.push_back("cycle");
+        } else if (t == "out 3c7 00") {
+            out.push_back("fade");
+        } else if (a.kind == Access::Kind::poke && a.address.segment == 0xA000 && !inReveal) {
+            inReveal = true;
+            out.push_back("reveal");
+        } else if (a.kind == Access::Kind::poke && a.address.segment == 0xB800 && a.address.offset >= 320 && !inSlide) {
+            inSlide = true;
+            out.push_back("slide");
+        }
+    }
+    return out;
+}
+
+struct SilentRun : ::testing::Test {
+    SilentRun() : vga(ScriptedCard::et4000()), bind(vga) { startProgram(); }
+    ScriptedVga vga;
+    platform::ScopedBinding bind;
+};
+
+TEST_F(SilentRun, NoSoundBlasterRunsTheWholeShowInOrder) {
+    int peeks = 0;
+    vga.onKeyboardPeek = [&]() -> uint16_t { return ++peeks > 3 ? 1 : 0; };
+    EXPECT_EQ(runLoader(), 0);
+    // The guard goes on right after the mode set and comes off last of all.
+    EXPECT_EQ(milestones(vga),
+              (std::vector<std::string>{"int10 ax=4f00", "int10 ax=002e", "vec 09 0700:0", "int10 ax=1012", "reveal", "peek", "cycle", "peek",
+                                        "cycle", "peek", "cycle", "peek", "fade", "int10 ax=0003", "int10 ax=0003",
+                                        "slide", "vec 09 0000:0"}));
+    EXPECT_EQ(loaderState.noMusic, 1);
+    EXPECT_EQ(vga.vectors[9].segment, 0);
+    EXPECT_EQ(vga.vectors[9].offset, 0);
+}
+
+TEST_F(SilentRun, KeyWaitingAfterTheRevealSkipsTheLoop) {
+    vga.onKeyboardPeek = []() -> uint16_t { return 1; };
+    EXPECT_EQ(runLoader(), 0);
+    const std::vector<std::string> m = milestones(vga);
+    const auto reveal = std::find(m.begin(), m.end(), "reveal");
+    ASSERT_NE(reveal, m.end());
+    EXPECT_EQ(std::vector<std::string>(reveal, reveal + 3), (std::vector<std::string>{"reveal", "peek", "fade"}));
+    EXPECT_EQ(std::count(m.begin(), m.end(), "cycle"), 0);
+}
+
+}  // namespace
