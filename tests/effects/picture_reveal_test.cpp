@@ -79,7 +79,9 @@ TEST_F(Reveal, EveryPixelWrittenOnceWithItsPictureByteAndFiveBanksPerColumn) {
     // Nothing but bank changes and stores: no retrace wait, no key test.
     EXPECT_TRUE(vga.texts({Access::Kind::keyboardPeek, Access::Kind::videoBios}).empty());
     for (const Access& a : vga.log) {
-        if (a.kind == Access::Kind::in) ASSERT_NE(a.port, 0x3DA);
+        if (a.kind == Access::Kind::in) {
+            ASSERT_NE(a.port, 0x3DA);
+        }
     }
 }
 
