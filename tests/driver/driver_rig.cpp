@@ -203,7 +203,9 @@ std::vector<std::string> replaySong(const std::vector<uint8_t>& song, double sec
 
     CheckingBackend& b = rig.backend;
     b.allow(at, static_cast<uint32_t>(bytes.size()));
-    if (instrumentOffset != 0) b.allow(platform::farOffset(at, instrumentOffset), 16u * count);
+    // The loader hands the block over whenever its far offset is not 0.
+    platform::FarPtr instruments = platform::farOffset(at, instrumentOffset);
+    if (instruments.offset != 0) b.allow(instruments, 16u * count);
     b.allow(rig.entry(), driverBlockParagraphs * 16u);
     b.allow(statusByteAddress, 1);
     b.checking = true;
