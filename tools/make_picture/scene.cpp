@@ -125,6 +125,9 @@ void drawSkyline(Canvas& canvas) {
                         for (int xx = wx; xx < wx + winW; ++xx) canvas.set(xx, yy, lamp);
                 }
             }
+            if (layer == 1 && h > 60 && h <= 80) {  // a neon strip along the roof
+                for (int xx = x; xx < x + w; ++xx) canvas.setPhase(xx, top, xx / 4);
+            }
             if (layer == 1 && h > 80) {  // an aerial with its warning light
                 for (int y = top - 14; y < top; ++y) canvas.set(x + w / 2, y, body);
                 canvas.set(x + w / 2, top - 15, {63, 8, 8});
