@@ -30,20 +30,46 @@ struct Mask {
     }
 };
 
-int textWidth(const char* text, int scale) {
-    return (static_cast<int>(std::strlen(text)) * (glyphWidth + 1) - 1) * scale;
+// Plain lettering is the 5x7 font; the logo's letters are set bold (every dot
+// doubled to the right, six dots wide) with their outer corners cut.
+struct Face {
+    int glyphColumns;
+    bool bold;
+};
+constexpr Face plain{glyphWidth, false};
+constexpr Face logoFace{glyphWidth + 1, true};
+
+bool faceDot(const Face& face, char c, int column, int row) {
+    if (column < 0 || column >= face.glyphColumns) return false;
+    return glyphDot(c, column, row) || (face.bold && glyphDot(c, column - 1, row));
 }
 
-Mask textMask(const char* text, int x0, int y0, int scale) {
-    Mask m{x0, y0, textWidth(text, scale), glyphHeight * scale, {}};
+int textWidth(const char* text, int scale, const Face& face = plain) {
+    return (static_cast<int>(std::strlen(text)) * (face.glyphColumns + 1) - 1) * scale;
+}
+
+Mask textMask(const char* text, int x0, int y0, int scale, const Face& face = plain) {
+    Mask m{x0, y0, textWidth(text, scale, face), glyphHeight * scale, {}};
     m.on.assign(m.w * m.h, 0);
+    const int cut = face.bold ? scale / 2 : 0;
     for (int i = 0; text[i] != 0; ++i) {
         for (int row = 0; row < glyphHeight; ++row) {
-            for (int col = 0; col < glyphWidth; ++col) {
-                if (!glyphDot(text[i], col, row)) continue;
-                for (int y = 0; y < scale; ++y)
-                    for (int x = 0; x < scale; ++x)
-                        m.on[(row * scale + y) * m.w + (i * (glyphWidth + 1) + col) * scale + x] = 1;
+            for (int col = 0; col < face.glyphColumns; ++col) {
+                if (!faceDot(face, text[i], col, row)) continue;
+                for (int y = 0; y < scale; ++y) {
+                    for (int x = 0; x < scale; ++x) {
+                        // A corner of the dot is cut where neither neighbour on that side is set.
+                        int fromLeft = x, fromRight = scale - 1 - x, fromTop = y, fromBottom = scale - 1 - y;
+                        auto open = [&](int dx, int dy) {
+                            return !faceDot(face, text[i], col + dx, row) && !faceDot(face, text[i], col, row + dy) &&
+                                   !faceDot(face, text[i], col + dx, row + dy);
+                        };
+                        if ((open(-1, -1) && fromLeft + fromTop < cut) || (open(1, -1) && fromRight + fromTop < cut) ||
+                            (open(-1, 1) && fromLeft + fromBottom < cut) || (open(1, 1) && fromRight + fromBottom < cut))
+                            continue;
+                        m.on[(row * scale + y) * m.w + (i * (face.glyphColumns + 1) + col) * scale + x] = 1;
+                    }
+                }
             }
         }
     }
@@ -67,8 +93,8 @@ Rgb chrome(float v) {
 }
 
 void drawChromeText(Canvas& canvas, const char* text, int y0, int dotSize, bool neon) {
-    const int x0 = (width - textWidth(text, dotSize)) / 2;
-    Mask m = textMask(text, x0, y0, dotSize);
+    const int x0 = (width - textWidth(text, dotSize, logoFace)) / 2;
+    Mask m = textMask(text, x0, y0, dotSize, logoFace);
     const int shadow = dotSize * 2 / 3;
     const int reach = neon ? 5 : 2;
     for (int y = y0 - reach - 1; y < y0 + m.h + reach + shadow + 1; ++y) {
@@ -118,13 +144,13 @@ void drawPlainText(Canvas& canvas, const char* text, int y0, int dotSize, Rgb to
 }  // namespace
 
 void drawLogo(Canvas& canvas) {
-    constexpr int nameY = 26, nameScale = 9;
+    constexpr int nameY = 28, nameScale = 8;
     drawChromeText(canvas, boardName, nameY, nameScale, true);
     constexpr int suffixY = nameY + glyphHeight * nameScale + 16, suffixScale = 6;
     drawChromeText(canvas, boardSuffix, suffixY, suffixScale, true);
 
     // Flowing bars either side of "BBS", streaming away from the middle.
-    const int suffixHalf = textWidth(boardSuffix, suffixScale) / 2 + 16;
+    const int suffixHalf = textWidth(boardSuffix, suffixScale, logoFace) / 2 + 16;
     const int barMid = suffixY + glyphHeight * suffixScale / 2;
     for (int line = -2; line <= 2; ++line) {
         int inset = std::abs(line) * 26;
