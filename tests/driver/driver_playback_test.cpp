@@ -133,4 +133,19 @@ TEST(DriverPlayback, ResetBringsBackTheDriversOwnInstruments) {
     EXPECT_EQ(rig.opl(0x20), 0x01);
 }
 
+TEST(DriverPlayback, VolumeFadeAttenuatesSoundingVoices) {
+    Playing p({0x00, 0x90, 60, 0x7F, 0x81, 0x7F, 0xFF, 0x2F, 0x00});  // held 255 ticks
+    p.rig.run(20 * nsPerMillisecond);
+    EXPECT_EQ(p.rig.opl(0x43) & 0x3F, 0x00);  // carrier of voice 0 at the instrument's level
+    p.rig.call(14, 0, 0, 0);                   // volume 0 at once
+    EXPECT_EQ(p.rig.opl(0x43) & 0x3F, 0x3F);
+    p.rig.call(14, 127, 0, 1);                 // back up, one step a tick
+    p.rig.run(300 * nsPerMillisecond);
+    int midway = p.rig.opl(0x43) & 0x3F;
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 0x3F);
+    p.rig.run(1200 * nsPerMillisecond);
+    EXPECT_EQ(p.rig.opl(0x43) & 0x3F, 0x00);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "assets/assets.h"
 #include "tests/driver/driver_rig.h"
 
 namespace {
@@ -85,6 +86,15 @@ TEST(DriverRobustness, CheckerReportsReadsOutsideTheAllowedRegions) {
     rig.playSong(at);
     rig.run(50 * machine::nsPerMillisecond);
     EXPECT_FALSE(rig.backend.violations.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DriverRobustness, TheShowsSongPlaysWithinItsRegions) {
+    std::vector<uint8_t> song(cmfSong, cmfSong + cmfSongBytes);
+    EXPECT_EQ(joined(driver_test::replaySong(song, 3.0)), "");
 }
 
 }  // namespace
