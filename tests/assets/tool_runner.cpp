@@ -48,12 +48,25 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+namespace {
+// The folders this run made, removed when the test program ends.
+struct MadeFolders {
+    std::vector<std::filesystem::path> paths;
+    ~MadeFolders() {
+        std::error_code ignored;
+        for (const auto& p : paths) std::filesystem::remove_all(p, ignored);
+    }
+};
+MadeFolders madeFolders;
+}  // namespace
+
 std::filesystem::path freshFolder() {
     static int counter = 0;
     std::filesystem::path dir = std::filesystem::path(testing::TempDir()) /
                                 ("asset_tools_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    madeFolders.paths.push_back(dir);
     return dir;
 }
 
