@@ -54,9 +54,15 @@ public:
     // --- Time ---------------------------------------------------------------
     // Moves the clock on by `ns`, running every device event that falls due on
     // the way and delivering interrupts while the interrupt flag is set.
+    // Each event runs at its own due time, so a device sees the clock at the
+    // moment its event falls due.
     void spend(Nanoseconds ns) {
-        now_ += ns;
-        if (now_ >= scheduler_.nextTime() || checkInterrupts_) catchUp(now_);
+        Nanoseconds target = now_ + ns;
+        if (target >= scheduler_.nextTime() || checkInterrupts_) {
+            catchUp(target);
+        } else {
+            now_ = target;
+        }
     }
     // The CPU halts with interrupts enabled until `time` (DOS waiting at its
     // prompt before the program starts).
