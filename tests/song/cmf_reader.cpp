@@ -49,7 +49,7 @@ struct Walker {
     bool vlq(uint32_t& value) {
         value = 0;
         for (int n = 0; n < 4; ++n) {
-            uint8_t b;
+            uint8_t b = 0;
             if (!byte(b)) return false;
             value = value << 7 | (b & 0x7F);
             if ((b & 0x80) == 0) return true;
@@ -70,7 +70,7 @@ MusicBlock readMusic(const std::vector<uint8_t>& file, size_t offset) {
         uint32_t delta;
         if (!w.vlq(delta)) return out;
         now += delta;
-        uint8_t status;
+        uint8_t status = 0;
         if (!w.byte(status)) return out;
         if (status < 0x80) {
             if (running == 0) {
