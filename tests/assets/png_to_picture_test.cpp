@@ -15,7 +15,7 @@ namespace {
 using namespace asset_tools;
 namespace fs = std::filesystem;
 
-struct PngSpec {
+struct PngShape {
     int width = 640, height = 480;
     int colourType = PNG_COLOR_TYPE_PALETTE;
     int bitDepth = 8;
@@ -23,7 +23,7 @@ struct PngSpec {
     int pixelValue = 0;  // every pixel's index (or grey level)
 };
 
-void writePng(const fs::path& path, const PngSpec& spec) {
+void writePng(const fs::path& path, const PngShape& shape) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -31,17 +31,17 @@ void writePng(const fs::path& path, const PngSpec& spec) {
     ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
     png_init_io(png, file);
     png_set_check_for_invalid_index(png, 0);  // let the test write indices past the palette
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, shape.width, shape.height, shape.bitDepth, shape.colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> colours(spec.paletteSize);
-    for (int k = 0; k < spec.paletteSize; ++k)
+    std::vector<png_color> colours(shape.paletteSize);
+    for (int k = 0; k < shape.paletteSize; ++k)
         colours[k] = {static_cast<png_byte>(k), static_cast<png_byte>(255 - k), static_cast<png_byte>(k * 7)};
-    if (spec.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, colours.data(), spec.paletteSize);
+    if (shape.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, colours.data(), shape.paletteSize);
     png_write_info(png, info);
-    if (spec.bitDepth < 8) png_set_packing(png);
-    int channels = spec.colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
-    std::vector<png_byte> row(static_cast<size_t>(spec.width) * channels, static_cast<png_byte>(spec.pixelValue));
-    for (int y = 0; y < spec.height; ++y) png_write_row(png, row.data());
+    if (shape.bitDepth < 8) png_set_packing(png);
+    int channels = shape.colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    std::vector<png_byte> row(static_cast<size_t>(shape.width) * channels, static_cast<png_byte>(shape.pixelValue));
+    for (int y = 0; y < shape.height; ++y) png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
