@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "machine/vga/cp437.h"
+
 namespace ansi {
 namespace {
 
@@ -36,7 +38,7 @@ std::string rasterise(Font& font) {
     }
     int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
     for (int code = 1; code < 256; ++code) {
-        FT_UInt glyph = FT_Get_Char_Index(face, cp437ToUnicode(static_cast<uint8_t>(code)));
+        FT_UInt glyph = FT_Get_Char_Index(face, machine::cp437ToUnicode(static_cast<uint8_t>(code)));
         if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
         const FT_Bitmap& bitmap = face->glyph->bitmap;
         int top = ascender - face->glyph->bitmap_top, left = face->glyph->bitmap_left;

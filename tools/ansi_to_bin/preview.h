@@ -9,8 +9,6 @@
 
 namespace ansi {
 
-char32_t cp437ToUnicode(uint8_t code);
-
 // Writes a 720x400 PNG; returns an empty string or what went wrong.
 std::string writePreview(const Screen& screen, const char* path);
 
