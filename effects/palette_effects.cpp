@@ -62,9 +62,13 @@ void cyclePalette(uint16_t first, uint16_t count, Palette& palette, uint8_t swap
     for (uint16_t i = 0; i < bytesPerEntry; ++i) run[runBytes - bytesPerEntry + i] = swap[i];
 
     platform::portOut(dacWriteIndexPort, static_cast<uint8_t>(first));
-    // The index is set before the wait, the colours are written just after.
+    // The index is set before the wait, the colours are written just after:
+    // three string writes of count bytes, one behind the other, 3 x count
+    // bytes of the run in order.
     waitRetrace();
-    platform::portOutString(dacDataPort, run, runBytes);
+    for (uint16_t part = 0; part < bytesPerEntry; ++part) {
+        platform::portOutString(dacDataPort, run + part * count, count);
+    }
 }
 
 void fadeOutPalette() {

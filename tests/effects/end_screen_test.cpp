@@ -66,4 +66,18 @@ TEST_F(EndScreen, FinalPictureHasRowsZeroTo22OnScreenRows2To24) {
     EXPECT_TRUE(vga.texts({Access::Kind::videoBios, Access::Kind::out, Access::Kind::outWord}).empty());
 }
 
+// Frame f (0 to 21) copies the whole text screen, in ascending order, to
+// text memory from 3680 - 160 f: one row higher each frame, 320 at the last.
+TEST_F(EndScreen, EachFrameCopiesTheWholeScreenOneRowHigher) {
+    uint32_t n = 0;
+    for (const Access& a : vga.log) {
+        if (a.kind != Access::Kind::poke) continue;
+        const uint32_t frame = n / 4000, byte = n % 4000;
+        ASSERT_EQ(a.address.offset, 3680 - 160 * frame + byte) << "frame " << frame << " byte " << byte;
+        ASSERT_EQ(a.value, textScreen.cells[byte]) << "frame " << frame << " byte " << byte;
+        ++n;
+    }
+    EXPECT_EQ(n, 22u * 4000u);
+}
+
 }  // namespace

@@ -138,4 +138,29 @@ TEST_F(PaletteEffects, FadeIsSubtractiveFromTheDacOver130Retraces) {
     }
 }
 
+// Each half, read back or written, is its index write and its 384 data bytes
+// straight after a retrace has begun and ended.
+TEST_F(PaletteEffects, FadeMovesEachHalfRightAfterItsOwnRetrace) {
+    fadeOutPalette();
+    const std::vector<Access>& log = vga.log;
+    uint32_t halves = 0;
+    for (size_t k = 0; k < log.size(); ++k) {
+        const Access& a = log[k];
+        if (a.kind != Access::Kind::out || (a.port != 0x3C7 && a.port != 0x3C8)) continue;
+        ++halves;
+        ASSERT_GE(k, 2u);
+        const Access& high = log[k - 2];
+        const Access& low = log[k - 1];
+        ASSERT_TRUE(high.kind == Access::Kind::in && high.port == 0x3DA && (high.value & 0x08)) << k;
+        ASSERT_TRUE(low.kind == Access::Kind::in && low.port == 0x3DA && !(low.value & 0x08)) << k;
+        const Access::Kind data = a.port == 0x3C7 ? Access::Kind::in : Access::Kind::out;
+        ASSERT_LE(k + 384, log.size() - 1);
+        for (size_t d = k + 1; d <= k + 384; ++d) {
+            ASSERT_TRUE(log[d].kind == data && log[d].port == 0x3C9) << "half " << halves << " byte " << d - k;
+        }
+        ASSERT_EQ(a.value, (halves % 2 == 1) ? 0x00 : 0x80);
+    }
+    EXPECT_EQ(halves, 130u);
+}
+
 }  // namespace

@@ -85,4 +85,60 @@ TEST_F(Reveal, EveryPixelWrittenOnceWithItsPictureByteAndFiveBanksPerColumn) {
     }
 }
 
+// A VGA that changes screenWidth right after the last pixel of one step, so
+// the test sees which width each step's loop test reads.
+class WidthChangingVga : public ScriptedVga {
+public:
+    WidthChangingVga(uint32_t afterStep, int16_t width)
+        : ScriptedVga(ScriptedCard::et4000()), afterStep_(afterStep), width_(width) {}
+    void pokeByte(platform::FarPtr address, uint8_t value) override {
+        ScriptedVga::pokeByte(address, value);
+        if (address.segment == 0xA000 && ++stores_ == (afterStep_ + 1) * pixelsPerStep) displayState.screenWidth = width_;
+    }
+
+private:
+    uint32_t afterStep_;
+    int16_t width_;
+    uint32_t stores_ = 0;
+};
+
+// screenWidth is read afresh before every step, and the odd bands' column is
+// counted down from the picture's fixed 640, not from screenWidth: on a
+// 700-pixel-wide screen that narrows to 10 after step 9, exactly ten steps are
+// drawn, the odd bands at columns 639 down to 630.
+TEST(RevealWidth, EveryStepTestsTheCurrentWidthAndMirrorsFrom640) {
+    WidthChangingVga vga(9, 10);
+    platform::ScopedBinding bind(vga);
+    startProgram();
+    displayState.isTseng = 1;
+    displayState.isEt4000 = 1;
+    displayState.bankRoutine = bankEt4000;
+    setGraphicsMode();
+    displayState.screenWidth = 700;
+    vga.clear();
+    revealPicture();
+
+    // Rebuild the 700-wide screen from the bank writes and stores.
+    std::vector<int> screen(700 * 480, -1);
+    uint32_t bankBase = 0, stores = 0;
+    for (const Access& a : vga.log) {
+        if (a.kind == Access::Kind::out && a.port == 0x3CD) bankBase = uint32_t{a.value & 0x0Fu} * 65536;
+        if (a.kind != Access::Kind::poke) continue;
+        ++stores;
+        const uint32_t at = bankBase + a.address.offset;
+        ASSERT_LT(at, screen.size());
+        ASSERT_EQ(screen[at], -1) << "written twice: " << at;
+        screen[at] = a.value;
+    }
+    EXPECT_EQ(stores, 10u * pixelsPerStep);
+    for (uint16_t y = 0; y < 480; ++y) {
+        const bool odd = (y / 96) % 2 == 1;
+        for (uint16_t x = 0; x < 640; ++x) {
+            if (odd ? x >= 630 : x <= 9) {
+                ASSERT_EQ(screen[y * 700u + x], pictureByte(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace
