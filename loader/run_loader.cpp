@@ -58,6 +58,7 @@ uint16_t runLoader() {
         stopSong();
         stopFmDriver();
     }
+    // Set twice on purpose: both BIOS mode sets are made.
     setTextMode();
     setTextMode();
     slideEndScreen();

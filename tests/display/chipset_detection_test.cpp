@@ -122,6 +122,23 @@ TEST_P(Detection, FirstKindThatAnswersWinsAndSecondCallAgrees) {
 INSTANTIATE_TEST_SUITE_P(Cards, Detection, ::testing::ValuesIn(detectionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// No answer is remembered between calls: after a match, the same call on a
+// machine whose card answers nothing resets every flag, the bank routine and
+// currentBank, and gives no match.
+TEST_P(Detection, SecondCallOnACardThatAnswersNothingForgetsTheFirst) {
+    {
+        ScriptedVga vga(GetParam().card);
+        platform::ScopedBinding bind(vga);
+        startProgram();
+        detectChipset();
+    }
+    displayState.currentBank = 3;
+    ScriptedVga plain(ScriptedCard{});
+    platform::ScopedBinding bind(plain);
+    detectChipset();
+    expectOutcome(Kind::none);
+}
+
 // The full traffic of a failed detection on a plain VGA: every test in
 // order, no Tseng KEY, and each borrowed register put back.
 TEST(DetectionSequence, PlainVgaTriesEveryKindInOrder) {
