@@ -169,7 +169,7 @@ void startMusic(platform::FarPtr music) {
 }
 
 void stopMusic() {
-    silenceVoices();
+    cutVoices();
     setRhythmMode(false);
     state.playing = 0;
     state.paused = 0;

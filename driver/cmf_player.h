@@ -21,7 +21,9 @@ constexpr uint16_t oplWritesPerTick = 96;  // about 4 ms of register writes
 void writeStatus(uint8_t value);
 // From the first event of `music`: status 0xFF, PIT at the driver clock.
 void startMusic(platform::FarPtr music);
-// The music ends: notes silenced, status 0, PIT back at the system rate.
+// The music ends (functions 7, 8 and -2, or its end-of-track event): its
+// notes cut off at once, status 0, PIT back at the system rate. Nothing is
+// left sounding, so a driver without music is a silent chip.
 void stopMusic();
 // One CMF clock tick.
 void playTick();

@@ -13,7 +13,8 @@
 //    5  AX transposition in semitones (signed)
 //    6  DX:AX music block: plays from its first event, status 0xFF;
 //       0xFFFE when music plays already
-//    7  stop: notes off, status 0, PIT at the system rate; 0xFFFD without music
+//    7  stop: notes cut off at once, status 0, PIT at the system rate;
+//       0xFFFD without music
 //    8  reset: stop, own instruments, 96 Hz clock, no transposition, all channels on
 //    9  pause; 0xFFFD without music      10  resume; 0xFFFC when not paused
 //   11  DX:AX routine for system-exclusive events: kept, never called
@@ -28,8 +29,9 @@
 //   -3  AX base port
 // Any other number answers 0xFFFF; a call made while one runs answers 0xFFF8.
 //
-// When the music reaches its end-of-track event the status byte becomes 0
-// and the PIT goes back to the system rate, as with function 7.
+// When the music reaches its end-of-track event its notes are cut off, the
+// status byte becomes 0 and the PIT goes back to the system rate, as with
+// function 7.
 #pragma once
 
 #include "platform/platform.h"

@@ -41,6 +41,7 @@ constexpr uint8_t keyOnBit = 0x20;
 constexpr uint8_t rhythmEnable = 0x20;
 constexpr uint8_t silentLevel = 0x3F;
 constexpr uint8_t levelMask = 0x3F;
+constexpr uint8_t fastestRelease = 0x0F;  // 80h + operator: sustain level 0, release rate 15
 constexpr uint8_t connectionAdditive = 0x01;
 
 constexpr uint8_t operatorCount = 18;

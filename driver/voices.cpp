@@ -273,6 +273,18 @@ void silenceVoices() {
     }
 }
 
+void cutVoices() {
+    // A key-off alone lets each note ring out at its instrument's release
+    // rate, which can take seconds; level and release go first so that the
+    // key-off ends the sound within a few samples.
+    for (uint8_t op : allOperatorOffsets) {
+        writeOpl(static_cast<uint8_t>(regLevel + op), silentLevel);
+        writeOpl(static_cast<uint8_t>(regSustainRelease + op), fastestRelease);
+    }
+    silenceVoices();
+    forgetVoicePrograms();
+}
+
 void forgetVoicePrograms() {
     for (uint8_t v = 0; v < oplVoices; ++v) state.voices[v].program = noProgram;
 }

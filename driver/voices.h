@@ -22,6 +22,10 @@ void refreshChannelPitch(uint8_t channel);
 void refreshLevels();
 // Keys off every voice and drum; rhythm mode stays as it is.
 void silenceVoices();
+// Cuts every voice and drum off at once: each operator at its lowest level
+// with the fastest release, then keyed off, so the chip is silent within about
+// a millisecond. Each voice loads its instrument afresh at its next note.
+void cutVoices();
 // Forgets which instrument each voice holds (the instruments changed).
 void forgetVoicePrograms();
 

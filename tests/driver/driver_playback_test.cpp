@@ -1,6 +1,7 @@
 // CMF playback as the chip and the status byte see it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "machine/sound/sound_blaster.h"
@@ -147,5 +148,70 @@ TEST(DriverPlayback, VolumeFadeAttenuatesSoundingVoices) {
     p.rig.run(1200 * nsPerMillisecond);
     EXPECT_EQ(p.rig.opl(0x43) & 0x3F, 0x00);
 }
+
+// The RMS level of what the card plays over the next `ms` milliseconds.
+double levelOver(DriverRig& rig, int ms) {
+    std::vector<int16_t> audio;
+    rig.m.soundBlaster().drainAudio(audio);
+    audio.clear();
+    rig.run(ms * nsPerMillisecond);
+    rig.m.soundBlaster().drainAudio(audio);
+    double sum = 0;
+    for (int16_t s : audio) sum += double(s) * s;
+    return audio.empty() ? 0.0 : std::sqrt(sum / double(audio.size()));
+}
+
+// Every way the music ends leaves the chip silent within a few milliseconds,
+// even for an instrument whose release rate is 0 (a released note would
+// sound on for ever); the next play loads the instruments afresh.
+struct EndCase {
+    const char* name;
+    int16_t function;  // 0: the music's own end-of-track event
+};
+
+class MusicEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(MusicEnd, CutsEveryNoteAndTheNextPlaySoundsAgain) {
+    const EndCase& c = GetParam();
+    DriverRig rig;
+    ASSERT_EQ(rig.start(), 1);
+    rig.call(1, statusByteAddress.offset, statusByteAddress.segment);
+    // Nine notes held on all nine voices, never released; the end follows
+    // after 48 ticks (0.5 s).
+    std::vector<uint8_t> music;
+    for (uint8_t note = 60; note < 69; ++note) music.insert(music.end(), {0x00, 0x90, note, 0x7F});
+    music.insert(music.end(), {0x30, 0xFF, 0x2F, 0x00});
+    platform::FarPtr song = rig.placeAtSegmentEnd(makeCmf({plainInstrument()}, music), driver_test::songSegment);
+    rig.playSong(song);
+    const double playing = levelOver(rig, 100);
+    ASSERT_GT(playing, 500.0);
+
+    if (c.function != 0) {
+        rig.call(c.function);
+    } else {
+        rig.run(450 * nsPerMillisecond);
+    }
+    EXPECT_EQ(rig.peek(statusByteAddress), 0);
+    levelOver(rig, 3);
+    EXPECT_LT(levelOver(rig, 50), playing / 100);
+    for (uint8_t voice = 0; voice < 9; ++voice) EXPECT_EQ(rig.opl(static_cast<uint8_t>(0xB0 + voice)) & 0x20, 0);
+
+    if (c.function == -2) return;  // uninstalled: no timer to play by
+    // Function 6 alone: every voice sounds again, with its instrument's
+    // release (the song's, or after a reset the driver's own) reloaded.
+    rig.call(6, static_cast<uint16_t>(song.offset + 0x28 + 16), song.segment);
+    EXPECT_GT(levelOver(rig, 100), playing / 4);
+    constexpr uint8_t modulatorOf[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+    for (uint8_t voice = 0; voice < 9; ++voice) {
+        EXPECT_NE(rig.opl(static_cast<uint8_t>(0xB0 + voice)) & 0x20, 0) << int(voice);
+        EXPECT_NE(rig.opl(static_cast<uint8_t>(0x80 + modulatorOf[voice])), 0x0F) << int(voice);
+        EXPECT_NE(rig.opl(static_cast<uint8_t>(0x83 + modulatorOf[voice])), 0x0F) << int(voice);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MusicEnd,
+                         ::testing::Values(EndCase{"stop", 7}, EndCase{"reset", 8}, EndCase{"uninstall", -2},
+                                           EndCase{"endOfTrack", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
