@@ -223,6 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "call 7001:0000 bx=0004 ax=cf74 cx=0000 dx=0000 di=0000",  // -12,428
                   "call 7001:0000 bx=0002 ax=0028 cx=ff85 dx=2000 di=0000",
                   "call 7001:0000 bx=0006 ax=00c8 cx=0000 dx=2000 di=0000"}},
+        // One tick a second: the quotient 1,193,180 (0x1234DC) is cut to its low 16 bits.
+        SongCase{"quotientBeyondSixteenBits", 0x0010, 1, 1,
+                 {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
+                  "call 7001:0000 bx=0004 ax=34dc cx=0000 dx=0000 di=0000",
+                  "call 7001:0000 bx=0002 ax=0038 cx=0001 dx=2000 di=0000",
+                  "call 7001:0000 bx=0006 ax=00d8 cx=0000 dx=2000 di=0000"}},
+        // A rate of 0 gives divisor 0 (the timer's 65,536) instead of a divide fault.
+        SongCase{"rateZero", 0x0010, 0, 10,
+                 {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
+                  "call 7001:0000 bx=0004 ax=0000 cx=0000 dx=0000 di=0000",
+                  "call 7001:0000 bx=0002 ax=0038 cx=000a dx=2000 di=0000",
+                  "call 7001:0000 bx=0006 ax=00d8 cx=0000 dx=2000 di=0000"}},
         // The instrument offset wraps to 0 in 16 bits: the block is skipped.
         SongCase{"instrumentsAtOffsetZero", 0xFFD8, 96, 10,
                  {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",

@@ -2,6 +2,7 @@
 // what it answers and where it leaves basePort.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -221,5 +222,128 @@ TEST(ProbeSequence, ResetTakesThirtyTwoAttempts) {
                   (std::vector<std::string>{"out 226 01", "delay 256", "out 226 00"}));
     }
 }
+
+// A card whose DSP and OPL2 fail at a chosen step, for the early ends of the
+// two tests. The OPL2 works unless told otherwise; the DSP has no 0x0E bit
+// without a byte to give.
+struct FaultyCard {
+    bool resetAnswers = true;
+    int acceptsBytes = 2;  // base + 0x0C reads busy once this many bytes were written
+    bool identifies = true;
+    bool oplFlagsStuck = false;
+    bool timerFires = true;
+
+    std::vector<uint8_t> pending;
+    int written = 0;
+    bool testByteNext = false;
+    uint8_t oplIndex = 0;
+    uint8_t status = 0x06;
+
+    uint8_t in(uint16_t port) {
+        switch (port) {
+        case 0x22E: return pending.empty() ? 0x7F : 0xFF;
+        case 0x22A: {
+            if (pending.empty()) return 0xFF;
+            uint8_t v = pending.front();
+            pending.erase(pending.begin());
+            return v;
+        }
+        case 0x22C: return written >= acceptsBytes ? 0xFF : 0x7F;
+        case 0x228: return oplFlagsStuck ? 0xE6 : status;
+        default: return 0xFF;
+        }
+    }
+    void out(uint16_t port, uint8_t value) {
+        if (port == 0x226 && value == 0 && resetAnswers) pending = {0xAA};
+        if (port == 0x22C) {
+            ++written;
+            if (testByteNext && identifies) pending.push_back(static_cast<uint8_t>(~value));
+            testByteNext = value == 0xE0;
+        }
+        if (port == 0x228) oplIndex = value;
+        if (port == 0x229 && oplIndex == 0x04) {
+            if (value & 0x80) status = 0x06;
+            else if ((value & 0x01) && timerFires) status = 0xC6;
+        }
+    }
+};
+
+struct EarlyEndCase {
+    const char* name;
+    FaultyCard card;
+    uint16_t result;
+    std::vector<std::string> dspWrites;  // bytes written to base + 0x0C
+    size_t dspDataReads;                 // reads of base + 0x0A
+    std::vector<std::string> oplWrites;  // "register=value"
+    size_t oplStatusReads;
+};
+
+FaultyCard faulty(void (*change)(FaultyCard&)) {
+    FaultyCard c;
+    change(c);
+    return c;
+}
+
+const std::vector<std::string> fullOplTest{"01=00", "04=60", "04=80", "02=ff", "04=21", "04=60", "04=80"};
+
+class CardTestEnds : public ::testing::TestWithParam<EarlyEndCase> {};
+
+// Each test stops at its first failing step, and the FM test runs whatever
+// the DSP test gave.
+TEST_P(CardTestEnds, AtTheFirstFailingStep) {
+    const EarlyEndCase& c = GetParam();
+    FaultyCard card = c.card;
+    ScriptedPlatform p;
+    p.onIn = [&](uint16_t port) { return card.in(port); };
+    p.onOut = [&](uint16_t port, uint8_t value) { card.out(port, value); };
+    platform::ScopedBinding bind(p);
+    resetSoundState();
+    EXPECT_EQ(checkCardAt(), c.result);
+
+    std::vector<std::string> dspWrites, oplWrites;
+    size_t dspDataReads = 0, oplStatusReads = 0;
+    char pair[16];
+    for (size_t i = 0; i < p.log.size(); ++i) {
+        const Access& a = p.log[i];
+        if (a.kind == Access::Kind::out && a.port == 0x22C) {
+            std::snprintf(pair, sizeof pair, "%02x", a.value);
+            dspWrites.push_back(pair);
+        }
+        if (a.kind == Access::Kind::in && a.port == 0x22A) ++dspDataReads;
+        if (a.kind == Access::Kind::in && a.port == 0x228) ++oplStatusReads;
+        if (a.kind == Access::Kind::out && a.port == 0x229) {
+            ASSERT_GE(i, 2u);
+            const Access& index = p.log[i - 2];  // index, delay, value
+            ASSERT_EQ(index.port, 0x228);
+            std::snprintf(pair, sizeof pair, "%02x=%02x", index.value, a.value);
+            oplWrites.push_back(pair);
+        }
+    }
+    EXPECT_EQ(dspWrites, c.dspWrites);
+    EXPECT_EQ(dspDataReads, c.dspDataReads);
+    EXPECT_EQ(oplWrites, c.oplWrites);
+    EXPECT_EQ(oplStatusReads, c.oplStatusReads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CardTestEnds,
+    ::testing::Values(
+        EarlyEndCase{"complete", FaultyCard{}, 6, {"e0", "c6"}, 2, fullOplTest, 2},
+        // 32 attempts of 512 status reads each, and no byte to read.
+        EarlyEndCase{"noResetAnswer", faulty([](FaultyCard& k) { k.resetAnswers = false; }), 2, {}, 0,
+                     fullOplTest, 2},
+        EarlyEndCase{"busyForTheCommand", faulty([](FaultyCard& k) { k.acceptsBytes = 0; }), 2, {}, 1,
+                     fullOplTest, 2},
+        EarlyEndCase{"busyForTheTestByte", faulty([](FaultyCard& k) { k.acceptsBytes = 1; }), 2, {"e0"}, 1,
+                     fullOplTest, 2},
+        EarlyEndCase{"noIdentification", faulty([](FaultyCard& k) { k.identifies = false; }), 2, {"e0", "c6"}, 1,
+                     fullOplTest, 2},
+        // Flags that do not clear: timer 1 is never started.
+        EarlyEndCase{"oplFlagsStuck", faulty([](FaultyCard& k) { k.oplFlagsStuck = true; }), 4, {"e0", "c6"}, 2,
+                     {"01=00", "04=60", "04=80"}, 64},
+        // Timer 1 never fires: it is left running, the timers are not masked again.
+        EarlyEndCase{"timerSilent", faulty([](FaultyCard& k) { k.timerFires = false; }), 4, {"e0", "c6"}, 2,
+                     {"01=00", "04=60", "04=80", "02=ff", "04=21"}, 65}),
+    [](const ::testing::TestParamInfo<EarlyEndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
