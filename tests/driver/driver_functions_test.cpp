@@ -92,6 +92,34 @@ TEST(DriverCalls, StatusAddressAnswersThePreviousOne) {
     for (int c = 0; c < 16; ++c) EXPECT_EQ(rig.m.memory().read8(a.dx * 16u + a.ax + c), 1);
 }
 
+// The driver starts with no status byte (0000:0000). Handed back at shut-down,
+// that address means none again: nothing is written there, not even the 0 of
+// function 1, which would land in the vector of interrupt 0.
+TEST(DriverCalls, NoStatusByteMeansNothingIsWritten) {
+    DriverRig rig;
+    ASSERT_EQ(rig.start(), 1);
+    rig.m.memory().write8(machine::linearAddress(statusByteAddress.segment, statusByteAddress.offset), 0x77);
+    driver_test::Answer first = rig.call(1, statusByteAddress.offset, statusByteAddress.segment);
+    EXPECT_EQ(first.ax, 0);
+    EXPECT_EQ(first.dx, 0);
+    EXPECT_EQ(rig.peek(statusByteAddress), 0) << "0 is written at once";
+
+    // A marker after 10 ticks, the end 10 ticks later.
+    auto song = driver_test::makeCmf({driver_test::plainInstrument()},
+                                     {0x0A, 0xB0, 0x66, 0x05, 0x0A, 0xFF, 0x2F, 0x00});
+    rig.playSong(rig.placeAtSegmentEnd(song, driver_test::songSegment));
+    EXPECT_EQ(rig.peek(statusByteAddress), 0xFF);
+    uint8_t vectorTable[8];
+    for (uint32_t i = 0; i < 8; ++i) vectorTable[i] = rig.m.memory().read8(i);
+
+    driver_test::Answer back = rig.call(1, first.ax, first.dx);
+    EXPECT_TRUE(same(platform::FarPtr{back.ax, back.dx}, statusByteAddress));
+    rig.run(nsPerSecond / 2);  // the marker and the end play with no status byte
+    EXPECT_EQ(rig.peek(statusByteAddress), 0xFF) << "the old byte is no longer written";
+    EXPECT_EQ(rig.call(7).ax, 0xFFFD) << "the music did end";
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(rig.m.memory().read8(i), vectorTable[i]) << i;
+}
+
 TEST(DriverCalls, AnswersWithoutMusic) {
     DriverRig rig;
     ASSERT_EQ(rig.start(), 1);
