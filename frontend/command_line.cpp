@@ -1,7 +1,5 @@
 #include "frontend/command_line.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "frontend/key_script.h"
@@ -39,14 +37,9 @@ struct Parser {
     }
 
     bool seconds(const std::string& name, const std::string& text, double& out) {
-        char* end = nullptr;
-        errno = 0;
-        double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v) || v < 0 ||
-            text.find_first_not_of("0123456789.") != std::string::npos) {
-            return fail("bad value \"" + text + "\" for " + name + "; expected a number of seconds at or after 0");
+        if (!parseSeconds(text, out)) {
+            return fail("bad value \"" + text + "\" for " + name + "; expected a number of seconds from 0 to 1000000000");
         }
-        out = v;
         return true;
     }
 
@@ -154,7 +147,9 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
     if (name == "--max-time") {
         double t = 0;
         if (!value(name, inlineValue, v) || !seconds(name, v, t)) return false;
-        if (t <= 0) return fail("bad value \"" + v + "\" for --max-time; expected a number of seconds above 0");
+        if (t <= 0) {
+            return fail("bad value \"" + v + "\" for --max-time; expected a number of seconds above 0 and at most 1000000000");
+        }
         o.maxTime = machine::secondsToNs(t);
         return true;
     }
@@ -204,7 +199,9 @@ std::string helpText() {
     return std::string(
                "Usage: loader [OPTIONS]\n"
                "Runs the BBS loader on a virtual PC built from the options; in a window with sound\n"
-               "when there is a display, otherwise (or with --headless) without one.\n"
+               "when there is a display, otherwise (or with --headless) without one. Without an\n"
+               "audio device the window runs silent; after the run the window keeps the final\n"
+               "screen until a key or the close button.\n"
                "\n"
                "The machine:\n"
                "  --video CARD          the video card: ") +
@@ -219,7 +216,7 @@ std::string helpText() {
            "  --sb-port PORT        its base port, 0x210 to 0x260 in steps of 0x10 (default 0x220)\n"
            "  --sb-dsp on|off       whether its DSP answers (default on)\n"
            "  --sb-opl on|off       whether its OPL2 FM chip answers (default on)\n"
-           "  --sb-dsp-id wrong     a DSP that gives the wrong identification answer\n"
+           "  --sb-dsp-id wrong|right  a DSP that gives the wrong identification answer (default right)\n"
            "\n"
            "The run:\n"
            "  --headless            no window and no audio device; runs as fast as it can\n"
@@ -227,8 +224,10 @@ std::string helpText() {
            "                        seconds from power-on (the program starts at 0.5 s; keys\n"
            "                        typed earlier wait in the BIOS queue), e.g. esc@12,\n"
            "                        lshift+down@0, esc:hold=1.2@5. Headless without --keys\n"
-           "                        presses Escape at 12 s.\n"
-           "  --max-time SECONDS    stop a headless run after this much virtual time (default 300)\n"
+           "                        presses Escape at 12 s. Times and holds are plain decimals\n"
+           "                        (3, 0.5, .5) up to 1000000000; key names: see a bad one's error.\n"
+           "  --max-time SECONDS    stop the run after this much virtual time (headless default 300;\n"
+           "                        a window run has no limit by default)\n"
            "\n"
            "Output:\n"
            "  --screenshot FILE.png@SECONDS  the frame of the first retrace at or after SECONDS\n"
@@ -236,8 +235,15 @@ std::string helpText() {
            "  --frames DIR          one PNG per vertical retrace, DIR/frame_000001.png, ...\n"
            "  --record FILE.mp4     a video with sound (needs ffmpeg): 640x480 at 60 frames/s\n"
            "  --wav FILE.wav        the sound, 49716 Hz mono 16-bit\n"
-           "  --trace FILE          every port access, BIOS/DOS call and interrupt, one per line\n"
+           "  --trace FILE          every port access, BIOS/DOS call, far call, vector write and\n"
+           "                        interrupt, one per line with its time in seconds:\n"
+           "                        \"0.012345 out 3ce <- 09\", \"in 3da -> 00 (x15890)\" for a run of\n"
+           "                        equal reads, \"outw\", \"int10 ax=.. bx=.. cx=.. dx=..\",\n"
+           "                        \"call SEG:OFF ax=..\", \"vec 09 <- SEG:OFF\", \"irq 0\"\n"
            "  --no-end-screen       do not print the final text screen to the terminal\n"
+           "  Files but the trace are written as NAME.part and renamed into place when complete; a\n"
+           "  stopped run (status 4) completes them up to the moment it stopped. Every path is\n"
+           "  checked before the run starts.\n"
            "  --help, --version\n"
            "\n"
            "Exit status:\n"
@@ -245,7 +251,7 @@ std::string helpText() {
            "  1  no supported video card (the program printed its message)\n"
            "  2  bad command line, or an output file that cannot be written\n"
            "  3  the machine was reset (Ctrl+Alt+Del)\n"
-           "  4  stopped: window closed, interrupted (SIGINT/SIGTERM) or --max-time reached\n"
+           "  4  stopped: window closed or lost, interrupted (SIGINT/SIGTERM) or --max-time reached\n"
            "  5  machine fault\n";
 }
 

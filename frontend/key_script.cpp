@@ -10,19 +10,7 @@ namespace {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-// A non-negative, finite decimal number of seconds; the whole text must be it.
-bool parseSeconds(std::string_view text, double& seconds) {
-    if (text.empty()) return false;
-    std::string s(text);
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno != 0 || !std::isfinite(value) || value < 0) return false;
-    // strtod also reads hexadecimal and "inf"/"nan"; seconds are plain decimals.
-    if (s.find_first_not_of("0123456789.") != std::string::npos) return false;
-    seconds = value;
-    return true;
-}
+const std::string secondsRange = "a number of seconds from 0 to 1000000000";
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -37,6 +25,10 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 // One item; appends its presses and releases or returns what is wrong.
 std::string parseItem(std::string_view item, const KeyNames& names, std::vector<ScriptedKey>& out) {
+    if (item.empty()) {
+        return "the key script has an empty item (a doubled or trailing comma); each item is "
+               "KEY[+KEY...][:hold=SECONDS]@TIME";
+    }
     size_t at = item.rfind('@');
     if (at == std::string_view::npos) {
         return "key script item " + quoted(item) + " has no @TIME (for example esc@3.5)";
@@ -44,8 +36,7 @@ std::string parseItem(std::string_view item, const KeyNames& names, std::vector<
     double seconds = 0;
     std::string_view timeText = item.substr(at + 1);
     if (!parseSeconds(timeText, seconds)) {
-        return "key script item " + quoted(item) + ": time " + quoted(timeText) +
-               " is not a number of seconds at or after 0";
+        return "key script item " + quoted(item) + ": time " + quoted(timeText) + " is not " + secondsRange;
     }
     std::string_view keysText = item.substr(0, at);
     machine::Nanoseconds hold = tapLengthNs;
@@ -58,13 +49,17 @@ std::string parseItem(std::string_view item, const KeyNames& names, std::vector<
         if (modifier.substr(0, holdPrefix.size()) != holdPrefix ||
             !parseSeconds(modifier.substr(holdPrefix.size()), holdSeconds) || holdSeconds <= 0) {
             return "key script item " + quoted(item) + ": " + quoted(modifier) +
-                   " is not hold=SECONDS with SECONDS above 0";
+                   " is not hold=SECONDS with SECONDS above 0 and at most 1000000000";
         }
         hold = machine::secondsToNs(holdSeconds);
     }
     std::vector<machine::KeyCode> chord;
     for (std::string_view name : split(keysText, '+')) {
-        std::optional<machine::KeyCode> key = name.empty() ? std::nullopt : names.find(name);
+        if (name.empty()) {
+            return "key script item " + quoted(item) + ": unknown key \"\" (no key " +
+                   (keysText.empty() ? "before @" : "beside a +") + "); valid keys are: " + names.validNames;
+        }
+        std::optional<machine::KeyCode> key = names.find(name);
         if (!key) {
             return "key script item " + quoted(item) + ": unknown key " + quoted(name) +
                    "; valid keys are: " + names.validNames;
@@ -83,6 +78,18 @@ std::string parseItem(std::string_view item, const KeyNames& names, std::vector<
 }
 
 }  // namespace
+
+bool parseSeconds(std::string_view text, double& seconds) {
+    // strtod also reads signs, exponents, hexadecimal and "inf"/"nan": seconds are plain decimals.
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) return false;
+    std::string s(text);
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || errno != 0 || !(value >= 0 && value <= maxSeconds)) return false;
+    seconds = value;
+    return true;
+}
 
 KeyScript parseKeyScript(std::string_view text, const KeyNames& names) {
     KeyScript script;

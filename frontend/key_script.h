@@ -47,4 +47,12 @@ struct KeyScript {
 
 KeyScript parseKeyScript(std::string_view text, const KeyNames& names = machineKeyNames());
 
+// The latest moment a script or an option may name: far inside the virtual
+// clock's range (64-bit nanoseconds, about 584 years).
+constexpr double maxSeconds = 1e9;
+
+// A plain decimal number of seconds from 0 to maxSeconds ("3", "0.5", ".5",
+// "12."); the whole text must be it. No signs, exponents, "inf" or "nan".
+bool parseSeconds(std::string_view text, double& seconds);
+
 }  // namespace frontend

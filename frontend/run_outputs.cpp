@@ -1,5 +1,6 @@
 #include "frontend/run_outputs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,20 +24,46 @@ std::string directoryOf(const std::string& path) {
 }
 
 // A file can be created at `path`: its directory exists and takes new files,
-// and the name is not a directory.
-bool checkWritable(const std::string& what, const std::string& path, std::string& error) {
+// and the name is free or a regular file. The file writers write `path`.part
+// and rename it into place, so an existing device or pipe would be replaced,
+// not written to; the trace is written straight to its path, so there a
+// device or pipe (/dev/stderr, a FIFO) is fine. Only an attempt tells whether
+// the directory takes files: /proc, /sys and read-only mounts refuse what the
+// permission bits allow.
+enum class Written { renamedIntoPlace, inPlace };
+
+bool checkWritable(const std::string& what, const std::string& path, std::string& error,
+                   Written written = Written::renamedIntoPlace) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = "cannot write " + what + " " + path + ": it is a directory";
-        return false;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode) || written == Written::renamedIntoPlace) {
+            error = "cannot write " + what + " " + path + ": " +
+                    (S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file");
+            return false;
+        }
+        if (access(path.c_str(), W_OK) != 0) {
+            error = "cannot write " + what + " " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
     }
     std::string dir = directoryOf(path);
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         error = "cannot write " + what + " " + path + ": no directory " + dir;
         return false;
     }
-    if (access(dir.c_str(), W_OK) != 0 || (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0)) {
-        error = "cannot write " + what + " " + path + ": permission denied";
+    std::string probe = written == Written::renamedIntoPlace ? path + ".part" : path;
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) {
+        error = "cannot write " + what + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    } else if (written == Written::inPlace && access(path.c_str(), W_OK) != 0) {
+        // An existing regular file, written over.
+        error = "cannot write " + what + " " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -51,7 +78,7 @@ bool RunOutputs::open(const Options& options, std::string& error) {
         if (!checkWritable("screenshot", s.path, error)) return false;
     }
     if (!options.wavPath.empty() && !checkWritable("WAV", options.wavPath, error)) return false;
-    if (!options.tracePath.empty() && !checkWritable("trace", options.tracePath, error)) return false;
+    if (!options.tracePath.empty() && !checkWritable("trace", options.tracePath, error, Written::inPlace)) return false;
     if (!options.recordPath.empty()) {
         if (!VideoRecorder::ffmpegAvailable()) {
             error = "--record needs ffmpeg, and there is no ffmpeg on PATH (install it, e.g. apt-get install ffmpeg)";
@@ -63,11 +90,11 @@ bool RunOutputs::open(const Options& options, std::string& error) {
         const std::string& dir = options.framesDirectory;
         struct stat st;
         if (stat(dir.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK) != 0) {
-                error = "cannot write frames to " + dir + ": " +
-                        (S_ISDIR(st.st_mode) ? "permission denied" : "it is not a directory");
+            if (!S_ISDIR(st.st_mode)) {
+                error = "cannot write frames to " + dir + ": it is not a directory";
                 return false;
             }
+            if (!checkWritable("frames to", dir + "/frame_000001.png", error)) return false;
         } else if (!checkWritable("frames directory", dir, error)) {
             return false;
         }

@@ -19,6 +19,7 @@ const char* stopReasonText(StopReason reason) {
     switch (reason) {
         case StopReason::interrupted: return "interrupted";
         case StopReason::windowClosed: return "the window was closed";
+        case StopReason::displayLost: return "the window or its display went away";
         case StopReason::maxTime: return "--max-time reached";
         case StopReason::none: break;
     }

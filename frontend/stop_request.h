@@ -7,7 +7,7 @@
 
 namespace frontend {
 
-enum class StopReason { none, interrupted, windowClosed, maxTime };
+enum class StopReason { none, interrupted, windowClosed, displayLost, maxTime };
 
 // SIGINT and SIGTERM set the flag; SIGPIPE is ignored (a dead ffmpeg is a
 // write error, not the end of the run).

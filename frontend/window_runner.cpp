@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "frontend/host_quirks.h"
 #include "frontend/key_map.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
@@ -22,6 +23,32 @@ constexpr machine::Nanoseconds maxLagNs = 250 * machine::nsPerMillisecond;
 constexpr int audioLowMs = 20;    // below this the queue is topped up with silence
 constexpr int audioHighMs = 250;  // above this the queue is cut back to the lead
 
+// A window only on a display the user can see. When no display answers, SDL
+// falls back to its offscreen driver: a window nobody sees and a run that
+// never ends. SDL_VIDEODRIVER, when set, is the user's own choice.
+bool initVideo(std::string& why) {
+    if (std::getenv("SDL_VIDEODRIVER")) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        why = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    struct Candidate {
+        const char* driver;
+        const char* variable;
+    };
+    const Candidate candidates[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    why.clear();
+    for (const Candidate& c : candidates) {
+        const char* display = std::getenv(c.variable);
+        if (!display) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        why += std::string(why.empty() ? "" : "; ") + "cannot open a window on " + c.variable + "=" + display + " (" +
+               SDL_GetError() + ")";
+    }
+    return false;
+}
+
 uint32_t bytesForMs(int ms) {
     return static_cast<uint32_t>(machine::SoundBlaster::sampleRateHz) * ms / 1000 * sizeof(int16_t);
 }
@@ -30,6 +57,9 @@ uint32_t bytesForMs(int ms) {
 
 WindowRunner::~WindowRunner() {
     if (audio_) SDL_CloseAudioDevice(audio_);
+    // Taking down a window on a dead connection waits for answers that never
+    // come; the process is about to end and the server has let go of it.
+    if (displayLost()) return;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -43,11 +73,12 @@ bool WindowRunner::open(std::string& why) {
     }
     // Our own SIGINT/SIGTERM handlers stop the run; SDL's would only post a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        why = std::string("cannot open a window: ") + SDL_GetError();
+    if (SDL_Init(0) != 0) {
+        why = std::string("cannot start SDL: ") + SDL_GetError();
         return false;
     }
     sdlVideo_ = true;
+    if (!initVideo(why)) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     window_ = SDL_CreateWindow("loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, initialWidth, initialHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -57,12 +88,14 @@ bool WindowRunner::open(std::string& why) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    catchDisplayErrors(window_);
     // The renderer letterboxes this logical 4:3 picture into whatever the window is.
     SDL_RenderSetLogicalSize(renderer_, aspectWidth, aspectHeight);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
 
+    silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audioNote_ = std::string("no audio (") + SDL_GetError() + "); running silent";
         return true;
@@ -74,7 +107,11 @@ bool WindowRunner::open(std::string& why) {
     want.channels = 1;
     want.samples = 1024;
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (!audio_) audioNote_ = std::string("no audio device (") + SDL_GetError() + "); running silent";
+    if (!audio_) {
+        audioNote_ = std::string("no audio device (") + SDL_GetError() + "); running silent";
+    } else if (std::string(SDL_GetCurrentAudioDriver()) == "dummy") {
+        audioNote_ = "SDL's dummy audio driver (SDL_AUDIODRIVER=dummy) plays nothing; running silent";
+    }
     return true;
 }
 
@@ -89,12 +126,17 @@ void WindowRunner::releaseHeldKeys(machine::Machine& machine) {
 }
 
 bool WindowRunner::pollEvents(machine::Machine* machine) {
+    if (displayLost()) return false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: return false;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+                // Uncovered or resized: the next frame is drawn even when it has not changed.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    repaint_ = true;
+                }
                 // Keys let go while another window has the focus never send their release.
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && machine) releaseHeldKeys(*machine);
                 break;
@@ -129,11 +171,17 @@ bool WindowRunner::pollEvents(machine::Machine* machine) {
             default: break;
         }
     }
-    return true;
+    return !displayLost();
 }
 
 void WindowRunner::present(const machine::Frame& frame) {
-    if (frame.width <= 0 || frame.height <= 0) return;
+    if (frame.width <= 0 || frame.height <= 0 || displayLost()) return;
+    // Much of the time a retrace shows the picture of the one before (the palette
+    // cycles on every other retrace): drawing it again would cost the upload and
+    // the swap for nothing.
+    if (!repaint_ && frame.width == textureWidth_ && frame.height == textureHeight_ && frame.pixels == shown_) return;
+    repaint_ = false;
+    shown_ = frame.pixels;
     if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
@@ -202,7 +250,7 @@ RunReport WindowRunner::run(Session& session, const Options& options, RunOutputs
         machine.vga().render(frame);
         present(frame);
         outputs.retrace(machine, frame, true);
-        if (!pollEvents(&machine)) report.stopReason = StopReason::windowClosed;
+        if (!pollEvents(&machine)) report.stopReason = displayLost() ? StopReason::displayLost : StopReason::windowClosed;
         else if (stopSignalled()) report.stopReason = StopReason::interrupted;
         else if (options.maxTime && machine.now() >= options.maxTime) report.stopReason = StopReason::maxTime;
         if (report.stopReason != StopReason::none) {
@@ -228,8 +276,8 @@ void WindowRunner::showFinalScreen(machine::Machine& machine) {
     machine.vga().render(frame);
     present(frame);
     keyPressedAfterEnd_ = false;
-    while (!keyPressedAfterEnd_ && !stopSignalled()) {
-        // Until a key or the close button; repaint on every event (expose, resize).
+    while (!keyPressedAfterEnd_ && !stopSignalled() && !displayLost()) {
+        // Until a key or the close button; repaint on expose and resize.
         if (SDL_WaitEventTimeout(nullptr, 100) == 1) {
             if (!pollEvents(nullptr)) break;
             present(frame);

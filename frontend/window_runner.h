@@ -2,7 +2,10 @@
 // scaled to the window and letterboxed; F11 or Alt+Enter toggles full screen;
 // keys go to the machine's keyboard as they happen; the sound plays through
 // the audio device a little ahead of the picture; the machine is held to wall
-// time, sleeping while it is ahead. Closing the window stops the run.
+// time, sleeping while it is ahead. Closing the window stops the run, and so
+// does losing it or the display under us (another client destroying it, the
+// X server going away). A frame equal to the one in the window is not drawn
+// again.
 #pragma once
 
 #include <SDL.h>
@@ -51,6 +54,8 @@ private:
     std::string audioNote_;
     bool sdlVideo_ = false;
     bool keyPressedAfterEnd_ = false;
+    std::vector<uint32_t> shown_;  // the picture in the window
+    bool repaint_ = true;          // draw the next frame even when it equals shown_
     std::vector<machine::KeyCode> held_;
     // Wall time that corresponds to virtual time `virtualBase_`.
     uint64_t wallBase_ = 0;

@@ -65,6 +65,9 @@ TEST(CommandLine, GoodOptionsSetTheirFields) {
          "paths"},
         {{"--max-time", "2.5"}, [](const Options& o) { return o.maxTime == 2'500'000'000ULL; }, "max time"},
         {{"--keys", "esc@3"}, [](const Options& o) { return o.keysGiven && o.keys.size() == 2; }, "keys"},
+        {{"--max-time", "1000000000"}, [](const Options& o) { return o.maxTime == 1'000'000'000ULL * machine::nsPerSecond; }, "longest max time"},
+        {{"--screenshot", "a.png@.5"}, [](const Options& o) { return o.screenshots.size() == 1 && o.screenshots[0].time == 500'000'000ULL; }, "leading point"},
+        {{"--sb-port", "0x0250"}, [](const Options& o) { return o.machine.sound.basePort == 0x250; }, "leading zero"},
     };
     for (const Good& g : cases) {
         CommandLine c = parse(g.args);
@@ -103,6 +106,21 @@ TEST(CommandLine, BadInputsAreErrorsThatNameTheProblem) {
         {{"--wav"}, {"--wav"}},
         {{"--keys", "esc"}, {"--keys", "@TIME"}},
         {{"--keys", "nokey@1"}, {"nokey", "esc"}},
+        {{"--sb-port", "0x215"}, {"0x215", "0x210", "0x260"}},
+        {{"--sb-port", "-0x220"}, {"-0x220", "0x210"}},
+        {{"--max-time", "-1"}, {"-1", "seconds"}},
+        {{"--max-time", "inf"}, {"inf", "1000000000"}},
+        // Beyond the virtual clock's range: refused, not wrapped around.
+        {{"--max-time", "99999999999999999999"}, {"99999999999999999999", "1000000000"}},
+        {{"--screenshot", "a.png@99999999999"}, {"99999999999", "1000000000"}},
+        {{"--max-time="}, {"--max-time", "seconds"}},
+        {{"--keys", "esc@"}, {"--keys", "esc@", "seconds"}},
+        {{"--keys", "@3"}, {"@3", "no key before @", "esc"}},
+        {{"--keys", "esc:hold=x@1"}, {"hold=x", "hold=SECONDS"}},
+        {{"--keys", "foo@1"}, {"foo", "valid keys", "lshift"}},
+        {{"--keys", "esc@1,,"}, {"empty item", "KEY[+KEY...][:hold=SECONDS]@TIME"}},
+        {{"--"}, {"\"--\"", "--help"}},
+        {{"-x"}, {"-x"}},
     };
     for (const Bad& b : cases) {
         CommandLine c = parse(b.args);
@@ -118,6 +136,19 @@ TEST(CommandLine, HelpAndVersionWinOverTheRest) {
     // The help documents every exit status.
     std::string help = frontend::helpText();
     for (const char* s : {"0 ", "1 ", "2 ", "3 ", "4 ", "5 "}) EXPECT_NE(help.find(std::string("  ") + s), std::string::npos) << s;
+}
+
+TEST(CommandLine, HelpNamesEveryOptionTheParserTakes) {
+    std::string help = frontend::helpText();
+    const char* options[] = {"--video ", "--video-memory", "--vesa-bios", "--cpu", "--sound", "--sb-port", "--sb-dsp ",
+                             "--sb-opl", "--sb-dsp-id", "--headless", "--keys", "--max-time", "--screenshot", "--frames",
+                             "--record", "--wav", "--trace", "--no-end-screen", "--help", "--version"};
+    for (const char* o : options) {
+        EXPECT_NE(help.find(o), std::string::npos) << o;
+        // Each one is an option the parser knows: a bad value or a missing one, never "unknown option".
+        CommandLine c = parse({std::string(o).substr(0, std::string(o).find(' '))});
+        EXPECT_EQ(c.error.find("unknown option"), std::string::npos) << o << ": " << c.error;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -50,9 +51,9 @@ protected:
         if (!dir.empty()) std::system(("rm -rf " + quote(dir)).c_str());
     }
 
-    Outcome run(const std::vector<std::string>& args) {
+    Outcome run(const std::vector<std::string>& args, const std::string& environment = "") {
         // No display: the run is headless whatever the options say.
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(loader);
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " " + quote(loader);
         for (const std::string& a : args) command += " " + quote(a);
         command += " >" + quote(dir + "/stdout") + " 2>" + quote(dir + "/stderr");
         int raw = std::system(command.c_str());
@@ -114,6 +115,58 @@ TEST_F(EndToEnd, BadCommandLinesExitTwoWritingNothing) {
         EXPECT_TRUE(r.out.empty()) << c.args[0];
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_TRUE(filesInDir().empty()) << c.args[0];
+    }
+}
+
+TEST_F(EndToEnd, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* environment;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        // /proc takes no new files whatever its permission bits say.
+        {{"--screenshot", "/proc/loader-shot.png@1"}, "", "/proc/loader-shot.png"},
+        {{"--frames", "/proc"}, "", "/proc"},
+        {{"--trace", "/proc/loader-trace.txt"}, "", "/proc/loader-trace.txt"},
+        // Written as NAME.part and renamed: a device in its place would be replaced.
+        {{"--wav", "/dev/null"}, "", "not a regular file"},
+        {{"--record", "never.mp4"}, "PATH=/nonexistent", "ffmpeg"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args) {
+            if (a == "never.mp4") a = dir + "/" + a;
+        }
+        args.insert(args.end(), {"--headless", "--screenshot", dir + "/never.png@0"});
+        Outcome r = run(args, c.environment);
+        EXPECT_EQ(r.status, 2) << c.args[1] << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args[1];
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one message: " << r.err;
+        EXPECT_TRUE(filesInDir().empty()) << c.args[1];
+    }
+}
+
+TEST_F(EndToEnd, ATraceMayGoToADevice) {
+    Outcome r = run({"--headless", "--keys", "esc@1", "--sound", "none", "--no-end-screen", "--trace", "/dev/null"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(EndToEnd, WithoutAReachableDisplayTheRunIsHeadlessWithANote) {
+    struct Case {
+        const char* environment;
+        const char* mentions;
+    };
+    // A display nobody serves must not end in a window nobody sees (SDL's offscreen
+    // fallback): the run goes headless, presses Escape at 12 s and completes.
+    const Case cases[] = {{"", "no display"}, {"DISPLAY=:975", "DISPLAY=:975"}};
+    for (const Case& c : cases) {
+        Outcome r = run({"--no-end-screen", "--sound", "none", "--max-time", "20"}, c.environment);
+        EXPECT_EQ(r.status, 0) << c.environment << ": " << r.err;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
     }
 }
 

@@ -83,12 +83,39 @@ TEST(KeyScript, MalformedScriptsSayWhatIsWrong) {
         {"esc:keep=2@1", "keep=2"},
         {"esc@1,", "@TIME"},
         {"esc@1,,a@2", "@TIME"},
+        {"esc@1,,", "empty item"},
+        {"@3", "no key before @"},
+        {"esc+@1", "beside a +"},
+        {"esc:hold=x@1", "hold=x"},
+        {"foo@1", "foo"},
+        // Beyond the virtual clock's range: refused, not wrapped around.
+        {"esc@99999999999", "1000000000"},
+        {"esc:hold=2000000000@1", "1000000000"},
     };
     for (const Case& c : cases) {
         KeyScript s = parse(c.script);
         EXPECT_FALSE(s.error.empty()) << c.script;
         EXPECT_TRUE(s.keys.empty()) << c.script;
         EXPECT_NE(s.error.find(c.mentions), std::string::npos) << c.script << ": " << s.error;
+    }
+}
+
+TEST(KeyScript, SecondsArePlainDecimalsWithinTheClock) {
+    struct Case {
+        const char* text;
+        bool good;
+        double seconds;
+    };
+    const Case cases[] = {{"3", true, 3},     {"0.5", true, 0.5},        {".5", true, 0.5},   {"12.", true, 12},
+                          {"0", true, 0},     {"1000000000", true, 1e9}, {"1000000001", false, 0},
+                          {".", false, 0},    {"", false, 0},            {"+1", false, 0},    {"1e3", false, 0},
+                          {"0x10", false, 0}, {"nan", false, 0},         {"1.2.3", false, 0}};
+    for (const Case& c : cases) {
+        double seconds = -1;
+        EXPECT_EQ(frontend::parseSeconds(c.text, seconds), c.good) << c.text;
+        if (c.good) {
+            EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text;
+        }
     }
 }
 
