@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Fuzzes the FM music driver's CMF reader for a bounded time (default 60 s):
+# builds the libFuzzer target with clang into build-fuzz/ and runs it on a
+# copy of the committed corpus. Installs clang as root when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+bash scripts/deps.sh
+if ! command -v clang++ >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed"; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq clang libclang-rt-14-dev >/dev/null
+  else
+    echo "Fuzzing needs clang with libFuzzer. Install it with:" >&2
+    echo "  sudo apt-get install clang libclang-rt-14-dev" >&2
+    exit 1
+  fi
+fi
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --target cmf_driver_fuzz -j "$(nproc)"
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+cp tests/driver/corpus/* "$corpus"/
+build-fuzz/cmf_driver_fuzz -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus"
