@@ -14,12 +14,13 @@ namespace {
 
 constexpr machine::Nanoseconds escapeAt = 12 * machine::nsPerSecond;
 
-void wholeShow(benchmark::State& state, machine::MachineConfig config) {
+void wholeShow(benchmark::State& state, machine::MachineConfig config, bool audioWanted = true) {
     double virtualSeconds = 0, hostSeconds = 0;
     std::vector<int16_t> sound;
     for (auto _ : state) {
         frontend::Session session(config);
         machine::Machine& m = session.machine();
+        m.soundBlaster().setAudioWanted(audioWanted);
         m.keyboard().schedule({{escapeAt, machine::keyEscape, true},
                                {escapeAt + 100 * machine::nsPerMillisecond, machine::keyEscape, false}});
         // Sound drained at each retrace, as the headless runner does when writing WAV.
@@ -38,6 +39,10 @@ void wholeShow(benchmark::State& state, machine::MachineConfig config) {
 }
 
 void BM_WholeShowEt4000(benchmark::State& state) { wholeShow(state, machine::MachineConfig{}); }
+// The card is there and the program plays its song, but nobody listens (a
+// headless run without WAV or video): the OPL2 keeps time, status and timers
+// without synthesising.
+void BM_WholeShowUnheard(benchmark::State& state) { wholeShow(state, machine::MachineConfig{}, false); }
 void BM_WholeShowSilent(benchmark::State& state) {
     machine::MachineConfig c;
     c.sound.present = false;
@@ -47,4 +52,5 @@ void BM_WholeShowSilent(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WholeShowEt4000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeShowUnheard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeShowSilent)->Unit(benchmark::kMillisecond)->Iterations(3);

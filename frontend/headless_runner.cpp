@@ -13,6 +13,8 @@ void drainSound(machine::Machine& machine, RunOutputs& outputs, std::vector<int1
 
 RunReport runHeadless(Session& session, const Options& options, RunOutputs& outputs) {
     machine::Machine& machine = session.machine();
+    // Without a WAV or a video nobody hears the card: the OPL2 need not synthesise.
+    machine.soundBlaster().setAudioWanted(outputs.wantsAudio());
     RunReport report;
     machine::Nanoseconds maxTime = options.maxTime ? options.maxTime : defaultHeadlessMaxTime;
     machine::Frame frame;

@@ -111,6 +111,8 @@ bool WindowRunner::open(std::string& why) {
         audioNote_ = std::string("no audio device (") + SDL_GetError() + "); running silent";
     } else if (std::string(SDL_GetCurrentAudioDriver()) == "dummy") {
         audioNote_ = "SDL's dummy audio driver (SDL_AUDIODRIVER=dummy) plays nothing; running silent";
+    } else {
+        heard_ = true;
     }
     return true;
 }
@@ -239,6 +241,8 @@ RunReport WindowRunner::run(Session& session, const Options& options, RunOutputs
     RunReport report;
     machine::Frame frame;
     std::vector<int16_t> sound;
+    // Sound that no device plays and no file keeps is not synthesised.
+    machine.soundBlaster().setAudioWanted(heard_ || outputs.wantsAudio());
     if (audio_) {
         queueAudio({});
         SDL_PauseAudioDevice(audio_, 0);

@@ -51,6 +51,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     SDL_AudioDeviceID audio_ = 0;
+    bool heard_ = false;  // the audio device plays what is queued (not SDL's dummy driver)
     std::string audioNote_;
     bool sdlVideo_ = false;
     bool keyPressedAfterEnd_ = false;

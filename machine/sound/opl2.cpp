@@ -30,6 +30,11 @@ constexpr uint8_t statusTimer2 = 0x20;
 constexpr uint8_t statusOpl2Id = 0x06;
 
 bool isWaveform(uint8_t reg) { return reg >= firstWaveform && reg <= lastWaveform; }
+// Registers the synthesis core never gets: the test register and the timers
+// are the chip boundary's own.
+bool isBoundaryOnly(uint8_t reg) {
+    return reg == testRegister || reg == timer1Preset || reg == timer2Preset || reg == timerControl;
+}
 
 Nanoseconds periodOf(uint8_t preset, Nanoseconds stepNs) { return (256 - Nanoseconds{preset}) * stepNs; }
 }  // namespace
@@ -127,7 +132,34 @@ void Opl2::writeData(uint8_t value, Nanoseconds now) {
     forward(reg, value, now);
 }
 
+// What the synthesis core must hold for `reg` to sound as the chip does now.
+uint8_t Opl2::heardValue(uint8_t reg) const {
+    if (isWaveform(reg) && !(registers_[testRegister] & waveformSelectEnable)) return 0;
+    return registers_[reg];
+}
+
+void Opl2::setSynthesis(bool on, Nanoseconds now) {
+    if (on == synthesising_) return;
+    synthesising_ = on;
+    if (!on) {
+        // The queued writes reach the core unheard, so that it holds what
+        // synthRegisters_ says it holds.
+        for (const StampedWrite& w : pending_) synth_.write(w.reg, w.value);
+        pending_.clear();
+        pending_.shrink_to_fit();
+        return;
+    }
+    // The core still holds what it had when synthesis stopped; the samples
+    // in between were never wanted, so rendering resumes at the present.
+    renderedSamples_ = sampleAt(now);
+    for (int r = 0; r < 256; ++r) {
+        auto reg = static_cast<uint8_t>(r);
+        if (!isBoundaryOnly(reg)) forward(reg, heardValue(reg), now);
+    }
+}
+
 void Opl2::forward(uint8_t reg, uint8_t value, Nanoseconds now) {
+    if (!synthesising_) return;
     // Rewriting a register's value changes nothing on the chip; the core
     // queues each write a couple of samples behind the one before, so a
     // write that changes nothing is not sent to delay the ones that do.
@@ -137,6 +169,7 @@ void Opl2::forward(uint8_t reg, uint8_t value, Nanoseconds now) {
 }
 
 void Opl2::renderUntil(uint64_t endSample, std::vector<int16_t>& out) {
+    if (!synthesising_) return;
     size_t applied = 0;
     for (; applied < pending_.size(); ++applied) {
         const StampedWrite& w = pending_[applied];

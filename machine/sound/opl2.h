@@ -4,7 +4,9 @@
 // at which it happened, and synthesis renders "up to" each stamp before
 // applying its write, so the audio follows the writes to the sample. The
 // rendering itself waits until the audio is asked for (renderUntil); until
-// then the stamped writes queue up, a few bytes each.
+// then the stamped writes queue up, a few bytes each. With synthesis off
+// (nobody listens) the chip keeps its registers, status and timers exactly as
+// with it on, but renders nothing and queues nothing.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +40,22 @@ public:
 
     // Renders every sample before `endSample` that has not been rendered yet,
     // applying the stamped writes in order, and appends them to `out`.
+    // With synthesis off it appends nothing.
     void renderUntil(uint64_t endSample, std::vector<int16_t>& out);
+
+    // Turns synthesis off or back on at `now`. Turning it off drops the
+    // samples not yet rendered; turning it on again brings the synthesis core up to the
+    // registers' present values, so that the sound from sampleAt(now) on is
+    // what the chip plays with those registers. What the program sees
+    // (status, timers, registers) is the same either way.
+    void setSynthesis(bool on, Nanoseconds now);
+    bool synthesising() const { return synthesising_; }
 
     // Side-effect-free look: the last value written to a register.
     uint8_t peekRegister(uint8_t reg) const { return registers_[reg]; }
     uint8_t peekStatus() const { return statusNow(); }
+    // Register writes stamped and waiting for the next render.
+    size_t queuedWrites() const { return pending_.size(); }
 
 private:
     struct Timer {
@@ -63,6 +76,7 @@ private:
     void writeTimerControl(uint8_t value, Nanoseconds now);
     void forward(uint8_t reg, uint8_t value, Nanoseconds now);
     uint8_t statusNow() const;
+    uint8_t heardValue(uint8_t reg) const;
 
     uint8_t index_ = 0;
     uint8_t registers_[256] = {};
@@ -71,6 +85,7 @@ private:
     Timer timer2_{timer2StepNs};
     std::vector<StampedWrite> pending_;
     uint64_t renderedSamples_ = 0;
+    bool synthesising_ = true;
     FmSynth synth_;
 };
 

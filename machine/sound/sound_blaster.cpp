@@ -64,9 +64,20 @@ void SoundBlaster::writePort(uint16_t port, uint8_t value) {
     if (dsp_ && off == dspWriteOffset) dsp_->writeCommand(value, now);
 }
 
+void SoundBlaster::setAudioWanted(bool wanted) {
+    if (wanted == audioWanted_) return;
+    audioWanted_ = wanted;
+    if (opl_) opl_->setSynthesis(wanted, machine_.now());
+    drainedSamples_ = Opl2::sampleAt(machine_.now());
+}
+
 void SoundBlaster::drainAudio(std::vector<int16_t>& out) {
     const uint64_t end = Opl2::sampleAt(machine_.now());
     if (end <= drainedSamples_) return;
+    if (!audioWanted_) {
+        drainedSamples_ = end;
+        return;
+    }
     if (opl_) {
         opl_->renderUntil(end, out);
     } else {

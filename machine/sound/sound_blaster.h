@@ -41,8 +41,17 @@ public:
     // Renders the card's output up to the machine's present and appends every
     // mono sample (sampleRateHz) made since the last drain. Without a card or
     // without an OPL2 the samples are silence, so a track stays as long as
-    // the run.
+    // the run. While audio is not wanted it appends nothing at all.
     void drainAudio(std::vector<int16_t>& out);
+
+    // Whether anyone takes the card's audio (on at power-on). When nobody
+    // does, the OPL2 synthesises nothing and keeps no queue of writes, so a
+    // long run costs no sound and no memory for it; the ports, the status
+    // register and the timers behave exactly as with audio wanted. Audio
+    // wanted again starts at the machine's present: the next drain gives the
+    // samples from then on.
+    void setAudioWanted(bool wanted);
+    bool audioWanted() const { return audioWanted_; }
 
     const SoundConfig& config() const { return config_; }
     // nullptr when that part is absent.
@@ -55,6 +64,7 @@ private:
     std::unique_ptr<Dsp> dsp_;
     std::unique_ptr<Opl2> opl_;
     uint64_t drainedSamples_ = 0;
+    bool audioWanted_ = true;
 };
 
 }  // namespace machine

@@ -4,6 +4,7 @@
 // follows the register writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -65,15 +66,19 @@ TEST_P(ProbeOnMachine, FindsTheCardOnEveryProfile) {
     MachineConfig config = card.config;
     config.cpu = machine::cpuProfileByName(profile);
     ASSERT_NE(config.cpu, nullptr);
-    Machine m(config);
-    platform::MachineBackend backend(m);
-    platform::ScopedBinding bind(backend);
-    resetSoundState();
-    EXPECT_EQ(probeSoundBlaster(), card.result);
-    EXPECT_EQ(soundState.basePort, card.basePort);
-    // A card that passed the FM test is left with its timers masked and flags clear.
-    if (card.result & cardHasFm) {
-        EXPECT_EQ(m.in(static_cast<uint16_t>(card.basePort + 8)), 0x06);
+    // The probe sees the same card whether or not anyone takes its audio.
+    for (bool audioWanted : {true, false}) {
+        Machine m(config);
+        m.soundBlaster().setAudioWanted(audioWanted);
+        platform::MachineBackend backend(m);
+        platform::ScopedBinding bind(backend);
+        resetSoundState();
+        EXPECT_EQ(probeSoundBlaster(), card.result) << audioWanted;
+        EXPECT_EQ(soundState.basePort, card.basePort) << audioWanted;
+        // A card that passed the FM test is left with its timers masked and flags clear.
+        if (card.result & cardHasFm) {
+            EXPECT_EQ(m.in(static_cast<uint16_t>(card.basePort + 8)), 0x06) << audioWanted;
+        }
     }
 }
 
@@ -323,6 +328,112 @@ TEST(SoundBlasterAudio, WaveformRegistersTakeEffectOnlyWithWse) {
     EXPECT_EQ(render(1, 0x00), sine);
     EXPECT_NE(render(1, 0x20), sine);
     EXPECT_EQ(render(0, 0x20), sine);
+}
+
+// --- Audio nobody takes ------------------------------------------------------------
+
+void oplWrite(Machine& m, uint8_t r, uint8_t v) {
+    m.out(0x228, r);
+    m.out(0x229, v);
+}
+
+// Timers started, overflowing, masked, reset and reloaded among notes and a
+// waveform gate change: every status read and every register read back is the
+// same with audio wanted and without.
+TEST(SoundBlasterAudioNotWanted, PortsStatusAndTimersAnswerAsWithAudio) {
+    struct Step {
+        uint8_t reg, value;
+        Nanoseconds waitNs;
+    };
+    const Step steps[] = {
+        {0x02, 0xFF, 0},   {0x04, 0x01, 150 * nsPerMicrosecond},  {0x20, 0x21, 0},
+        {0xA0, 0x44, 0},   {0xB0, 0x32, 90 * nsPerMicrosecond},   {0x04, 0x80, 0},
+        {0x03, 0xFE, 0},   {0x04, 0x42, 700 * nsPerMicrosecond},  {0x01, 0x20, 0},
+        {0xE0, 0x01, 0},   {0x04, 0x40, 30 * nsPerMicrosecond},   {0x02, 0xF0, 0},
+        {0x04, 0x01, 2 * nsPerMillisecond}, {0x01, 0x00, 0},      {0xB0, 0x12, 0},
+        {0x04, 0x00, 500 * nsPerMicrosecond},
+    };
+    auto run = [&](bool audioWanted) {
+        Machine m(withSound(true, 0x220, true, true));
+        m.soundBlaster().setAudioWanted(audioWanted);
+        std::vector<uint8_t> reads;
+        std::vector<int16_t> audio;
+        for (const Step& s : steps) {
+            oplWrite(m, s.reg, s.value);
+            const Nanoseconds until = m.now() + s.waitNs;
+            do {
+                reads.push_back(m.in(0x228));
+                reads.push_back(m.in(0x388));
+                m.spend(13 * nsPerMicrosecond);
+            } while (m.now() < until);
+            m.soundBlaster().drainAudio(audio);
+        }
+        for (int r = 0; r < 256; ++r) reads.push_back(m.soundBlaster().opl()->peekRegister(static_cast<uint8_t>(r)));
+        return reads;
+    };
+    const std::vector<uint8_t> heard = run(true);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), 0xC6), heard.end());  // timer 1 flagged on the way
+    EXPECT_NE(std::find(heard.begin(), heard.end(), 0xA6), heard.end());  // and timer 2
+    EXPECT_EQ(run(false), heard);
+}
+
+TEST(SoundBlasterAudioNotWanted, DrainsNothingAndQueuesNoWrites) {
+    for (bool opl : {true, false}) {
+        Machine m(withSound(true, 0x220, true, opl));
+        m.soundBlaster().setAudioWanted(false);
+        keyOn(m);
+        std::vector<int16_t> out;
+        for (int i = 0; i < 5000; ++i) {
+            oplWrite(m, 0xA0, static_cast<uint8_t>(i));  // a new value each time: each one would be queued
+            if (i % 500 == 0) m.soundBlaster().drainAudio(out);
+            if (opl) {
+                EXPECT_EQ(m.soundBlaster().opl()->queuedWrites(), 0u);
+            }
+        }
+        m.spend(nsPerSecond);
+        m.soundBlaster().drainAudio(out);
+        EXPECT_TRUE(out.empty()) << opl;
+    }
+    // The same writes with audio wanted do wait for the render.
+    Machine heard(withSound(true, 0x220, true, true));
+    keyOn(heard);
+    EXPECT_GT(heard.soundBlaster().opl()->queuedWrites(), 0u);
+}
+
+// Audio wanted again picks up at the present with the chip's registers as
+// they are: a note keyed while nobody listened sounds, with the waveform the
+// gate allows, as on a chip that was heard all along.
+TEST(SoundBlasterAudioNotWanted, WantedAgainSoundsFromThePresent) {
+    auto lastTenthRms = [](const std::vector<int16_t>& out) {
+        return rms(out, out.size() - static_cast<size_t>(machine::SoundBlaster::sampleRateHz / 10));
+    };
+    double level[2] = {0, 0};
+    for (uint8_t waveform : {0, 1}) {
+        Machine always(withSound(true, 0x220, true, true));
+        Machine back(withSound(true, 0x220, true, true));
+        back.soundBlaster().setAudioWanted(false);
+        for (Machine* m : {&always, &back}) {
+            oplWrite(*m, 0x01, 0x20);
+            m->spend(10 * nsPerMillisecond);
+            keyOn(*m, waveform);
+            m->spend(100 * nsPerMillisecond);
+        }
+        std::vector<int16_t> a, b;
+        always.soundBlaster().drainAudio(a);
+        back.soundBlaster().drainAudio(b);
+        EXPECT_TRUE(b.empty());
+        const Nanoseconds wantedAgain = back.now();
+        back.soundBlaster().setAudioWanted(true);
+        always.spend(300 * nsPerMillisecond);
+        back.spend(300 * nsPerMillisecond);
+        always.soundBlaster().drainAudio(a);
+        back.soundBlaster().drainAudio(b);
+        EXPECT_EQ(b.size(), machine::Opl2::sampleAt(back.now()) - machine::Opl2::sampleAt(wantedAgain));
+        level[waveform] = lastTenthRms(a);
+        ASSERT_GT(level[waveform], 500.0);
+        EXPECT_NEAR(lastTenthRms(b), level[waveform], level[waveform] * 0.03) << int(waveform);
+    }
+    EXPECT_GT(std::fabs(level[0] - level[1]), 0.1 * level[0]);  // the two waveforms are told apart
 }
 
 }  // namespace
