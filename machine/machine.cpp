@@ -52,6 +52,7 @@ void Machine::boot() {
 }
 
 void Machine::catchUp(Nanoseconds target) {
+    forgetPortAnswer();  // events and interrupts run device and handler code
     checkInterrupts_ = false;
     if (stopRequested_) {
         stopRequested_ = false;
@@ -107,14 +108,14 @@ void Machine::setFlags(uint16_t flags) {
     if (interruptFlag()) checkInterrupts_ = true;
 }
 
-uint8_t Machine::in(uint16_t port) {
-    spend(config_.cpu->portAccessNs);
+uint8_t Machine::readThroughBus(uint16_t port) {
     uint8_t value = ports_.read(port);
-    if (trace_.enabled()) trace_.portIn(now_, port, value);
+    lastRead_ = LastRead{port, value, ports_.answerStableUntil(port)};
     return value;
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
+    forgetPortAnswer();
     spend(config_.cpu->portAccessNs);
     if (trace_.enabled()) trace_.portOut(now_, port, value);
     ports_.write(port, value);
@@ -124,6 +125,7 @@ void Machine::out(uint16_t port, uint8_t value) {
 void Machine::outWord(uint16_t port, uint16_t value) {
     // The ISA bus splits a word OUT to an 8-bit device into two byte cycles,
     // low byte to the port first, then the high byte to port + 1.
+    forgetPortAnswer();
     spend(2 * config_.cpu->portAccessNs);
     if (trace_.enabled()) trace_.portOutWord(now_, port, value);
     ports_.write(port, static_cast<uint8_t>(value));
@@ -170,6 +172,7 @@ platform::Registers& Machine::interruptRegisters() {
 }
 
 void Machine::runNative(platform::FarPtr target, platform::Registers& regs, const char* how) {
+    forgetPortAnswer();  // the BIOS and the driver reach devices directly
     platform::FarPtr at = target;
     for (int hop = 0; hop < 4; ++hop) {
         uint32_t linear = linearAddress(at.segment, at.offset);
@@ -199,6 +202,7 @@ void Machine::runNative(platform::FarPtr target, platform::Registers& regs, cons
             struct Leave {
                 Machine& m;
                 ~Leave() {
+                    m.forgetPortAnswer();
                     m.interruptRegs_.pop_back();
                     --m.interruptDepth_;
                 }

@@ -69,7 +69,12 @@ public:
     void idleUntil(Nanoseconds time);
 
     // --- The CPU's accesses, charged and traced -----------------------------
-    uint8_t in(uint16_t port);
+    uint8_t in(uint16_t port) {
+        spend(config_.cpu->portAccessNs);
+        uint8_t value = port == lastRead_.port && now_ < lastRead_.stableUntil ? lastRead_.value : readThroughBus(port);
+        if (trace_.enabled()) trace_.portIn(now_, port, value);
+        return value;
+    }
     void out(uint16_t port, uint8_t value);
     void outWord(uint16_t port, uint16_t value);
     uint8_t readByte(uint32_t linear) {
@@ -122,14 +127,31 @@ public:
 
     // Called by devices when something may have become deliverable.
     void noteInterruptChange() { checkInterrupts_ = true; }
+    // Called by a device whose last port answer may have changed other than
+    // by time passing (see PortDevice::answerStableUntil).
+    void forgetPortAnswer() { lastRead_.stableUntil = 0; }
 
 private:
     void catchUp(Nanoseconds target);
+    uint8_t readThroughBus(uint16_t port);
     void deliverInterrupts();
     void runNative(platform::FarPtr target, platform::Registers& regs, const char* how);
     void boot();
 
+    // The last port read and how long its device promised the answer stays
+    // the same. A busy wait reads one port thousands of times in a row; the
+    // repeats within the promise are answered from here, at the same cost in
+    // virtual time, without the trip through the bus to the device. Anything
+    // other than time passing forgets it: every other port access, device
+    // event, interrupt and entry into native code.
+    struct LastRead {
+        uint16_t port = 0;
+        uint8_t value = 0;
+        Nanoseconds stableUntil = 0;
+    };
+
     MachineConfig config_;
+    LastRead lastRead_;
     Nanoseconds now_ = 0;
     uint16_t flags_ = 0x0002;
     bool checkInterrupts_ = false;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "machine/clock.h"
+
 namespace machine {
 
 class PortDevice {
@@ -14,6 +16,12 @@ public:
     virtual ~PortDevice() = default;
     virtual uint8_t readPort(uint16_t port) = 0;
     virtual void writePort(uint16_t port, uint8_t value) = 0;
+    // Asked right after a read of `port`: the time before which reading it
+    // again gives the same answer and does nothing the first read did not,
+    // as long as only time passes (no other port access, no device event,
+    // no interrupt, no BIOS or driver code). 0 promises nothing. A device
+    // whose answer changes by other means calls Machine::forgetPortAnswer().
+    virtual Nanoseconds answerStableUntil(uint16_t /*port*/) const { return 0; }
 };
 
 class PortBus {
@@ -28,6 +36,11 @@ public:
         if (handlers_[port]) handlers_[port]->writePort(port, value);
     }
     bool isMapped(uint16_t port) const { return handlers_[port] != nullptr; }
+    // What the device at `port` promises about its last answer; nothing for
+    // an unmapped port.
+    Nanoseconds answerStableUntil(uint16_t port) const {
+        return handlers_[port] ? handlers_[port]->answerStableUntil(port) : 0;
+    }
 
 private:
     std::array<PortDevice*, 65536> handlers_;

@@ -58,4 +58,16 @@ uint8_t FrameTiming::status(Nanoseconds inFrame) const {
     return value;
 }
 
+Nanoseconds FrameTiming::statusStableUntil(Nanoseconds inFrame) const {
+    // Both bits depend only on the line and on whether the dot is in the
+    // displayed part of it, so the answer holds to the line's display end
+    // (when before it) or to the next line.
+    uint64_t dot = inFrame * dotClockHz / nsPerSecond;
+    uint64_t lineStart = dot - dot % dotsPerLine;
+    uint64_t edgeDot = dot - lineStart < displayDots ? lineStart + displayDots : lineStart + dotsPerLine;
+    // The first nanosecond whose dot is edgeDot.
+    Nanoseconds edge = (edgeDot * nsPerSecond + dotClockHz - 1) / dotClockHz;
+    return edge < periodNs ? edge : periodNs;
+}
+
 }  // namespace machine

@@ -32,6 +32,11 @@ struct FrameTiming {
     static FrameTiming fromRegisters(const VgaRegisters& registers);
     // Input Status 1 bits 0 and 3, `inFrame` ns after the frame began.
     uint8_t status(Nanoseconds inFrame) const;
+    // The end of the stretch of the frame, from `inFrame` on, over which
+    // status() stays what it is at `inFrame`: the next display-enable edge
+    // of the line, or the end of the line, or the end of the frame. Always
+    // after `inFrame`, at most periodNs.
+    Nanoseconds statusStableUntil(Nanoseconds inFrame) const;
     Nanoseconds lineStartNs(uint32_t line) const;
 };
 

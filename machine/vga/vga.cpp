@@ -134,6 +134,15 @@ uint8_t Vga::inputStatus() const {
     return timing_.status(inFrame);
 }
 
+Nanoseconds Vga::answerStableUntil(uint16_t port) const {
+    // Reading 3DAh again only resets the flip-flop the first read reset.
+    if (port != vgaport::inputStatus1 || timing_.periodNs == 0) return 0;
+    Nanoseconds now = machine_.now();
+    if (now < frameStart_) return 0;
+    Nanoseconds inFrame = (now - frameStart_) % timing_.periodNs;
+    return now - inFrame + timing_.statusStableUntil(inFrame);
+}
+
 uint8_t Vga::readPort(uint16_t port) {
     switch (port) {
         case vgaport::attributeIndexData: return registers_.attributeIndex;
@@ -231,10 +240,12 @@ void Vga::restartFrame() {
     timing_ = FrameTiming::fromRegisters(registers_);
     frameStart_ = machine_.now();
     machine_.scheduler().schedule(retraceSlot_, frameStart_ + timing_.retraceStartNs);
+    machine_.forgetPortAnswer();
 }
 
 void Vga::onRetraceStart(Nanoseconds due) {
     frameStart_ = due - timing_.retraceStartNs;
+    machine_.forgetPortAnswer();
     ++frameCount_;
     machine_.scheduler().schedule(retraceSlot_, due + timing_.periodNs);
     if (machine_.onRetrace) machine_.onRetrace();

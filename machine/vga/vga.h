@@ -48,6 +48,8 @@ public:
     // PortDevice: 3C0h-3CFh, 3D4h/3D5h, 3DAh.
     uint8_t readPort(uint16_t port) override;
     void writePort(uint16_t port, uint8_t value) override;
+    // Input Status 1 holds its answer to the next edge of the beam's timing.
+    Nanoseconds answerStableUntil(uint16_t port) const override;
 
     // The picture the monitor shows now: 640x480 in graphics modes, 720x400
     // in text mode. Throws std::runtime_error when the VGA font is missing.

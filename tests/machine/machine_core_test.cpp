@@ -1,6 +1,8 @@
 // The machine's core: clock, PIC, PIT, interrupt delivery, vectors, native code.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "machine/bios_data_area.h"
 #include "machine/errors.h"
 #include "machine/machine.h"
@@ -125,6 +127,75 @@ TEST(MachineCore, DosAllocatesAndPrints) {
     } catch (const machine::ProgramExit& x) {
         EXPECT_EQ(x.status, 3);
     }
+}
+
+// A device that promises its answer until a set time: the machine answers
+// repeats within the promise itself, at the same cost, and asks the device
+// again after anything but time passing.
+class PromisingDevice : public machine::PortDevice {
+public:
+    uint8_t readPort(uint16_t) override {
+        ++reads;
+        return answer;
+    }
+    void writePort(uint16_t, uint8_t value) override { answer = value; }
+    Nanoseconds answerStableUntil(uint16_t) const override { return stableUntil; }
+    uint8_t answer = 0x11;
+    Nanoseconds stableUntil = 0;
+    int reads = 0;
+};
+
+TEST(MachineCore, RepeatedReadsWithinADevicePromiseSkipTheDevice) {
+    constexpr uint16_t port = 0x300, otherPort = 0x301;
+    struct Case {
+        const char* name;
+        std::function<void(Machine&, PromisingDevice&)> between;  // done after the first read
+        int deviceReads;                                             // of the ten reads that follow
+        int promiseReads = 1000;  // how many reads' time the device promises from the first read
+    };
+    const Case cases[] = {
+        {"onlyReads", [](Machine&, PromisingDevice&) {}, 0},
+        {"writeToTheDevice", [](Machine& m, PromisingDevice&) { m.out(port, 0x22); }, 1},
+        {"writeElsewhere", [](Machine& m, PromisingDevice&) { m.out(0x80, 0x00); }, 1},
+        {"otherPortRead", [](Machine& m, PromisingDevice&) { m.in(otherPort); }, 1},
+        {"biosCall", [](Machine& m, PromisingDevice&) {
+             platform::Registers r;
+             r.ax = 0x0F00;
+             m.softwareInterrupt(0x10, r);
+         }, 1},
+        {"deviceForgets", [](Machine& m, PromisingDevice& d) {
+             d.answer = 0x33;
+             m.forgetPortAnswer();
+         }, 1},
+        {"promiseRunsOut", [](Machine&, PromisingDevice&) {}, 6, 5},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        PromisingDevice device;
+        m.ports().map(port, otherPort, &device);
+        const Nanoseconds firstRead = m.now() + m.cpu().portAccessNs;
+        device.stableUntil = firstRead + c.promiseReads * m.cpu().portAccessNs;
+        m.in(port);
+        c.between(m, device);
+        device.reads = 0;
+        const Nanoseconds before = m.now();
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(m.in(port), device.answer) << c.name;
+        EXPECT_EQ(device.reads, c.deviceReads) << c.name;
+        EXPECT_EQ(m.now() - before, 10 * m.cpu().portAccessNs) << c.name;
+    }
+}
+
+// A device event falling due between two reads: the second read goes to the device.
+TEST(MachineCore, ADeviceEventEndsThePromise) {
+    Machine m;
+    PromisingDevice device;
+    m.ports().map(0x300, 0x300, &device);
+    device.stableUntil = m.now() + machine::nsPerSecond;
+    int slot = m.scheduler().addSlot([&](Nanoseconds) { device.answer = 0x44; });
+    m.in(0x300);
+    m.scheduler().schedule(slot, m.now() + 1);
+    EXPECT_EQ(m.in(0x300), 0x44);
+    EXPECT_EQ(device.reads, 2);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // Vertical retrace and blanking from the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "tests/vga/vga_fixture.h"
 
 namespace {
@@ -80,6 +85,73 @@ TEST(Retrace, ReadingStatusResetsTheAttributeFlipFlop) {
     m.out(0x3C0, 0x2A);  // data for index 2
     EXPECT_EQ(m.vga().peekAttribute(0x01), 0x01);
     EXPECT_EQ(m.vga().peekAttribute(0x02), 0x2A);
+}
+
+// Input Status 1's promise: over each stretch statusStableUntil gives, every
+// nanosecond of the frame answers alike, and the stretches are the line's two
+// halves, so there are at most two a line.
+TEST(Retrace, StatusStaysAsPromisedToTheNextEdge) {
+    for (uint16_t mode : {uint16_t{0}, uint16_t{0x4F02}}) {
+        Machine m(configFor(machine::VideoCard::vesa));
+        if (mode != 0) setMode(m, mode);
+        const machine::FrameTiming& t = m.vga().timing();
+        uint64_t stretches = 0;
+        for (Nanoseconds from = 0; from < t.periodNs;) {
+            const Nanoseconds until = t.statusStableUntil(from);
+            ASSERT_GT(until, from);
+            ASSERT_LE(until, t.periodNs);
+            const uint8_t answer = t.status(from);
+            for (Nanoseconds at = from + 1; at < until; ++at) ASSERT_EQ(t.status(at), answer) << from << " " << at;
+            from = until;
+            ++stretches;
+        }
+        EXPECT_LE(stretches, 2u * t.totalLines) << mode;
+        EXPECT_GE(stretches, t.totalLines) << mode;
+    }
+}
+
+// A busy wait across several frames, a mode set in between: every read answers
+// what the beam says at that moment, repeats included.
+TEST(Retrace, RepeatedStatusReadsAnswerTheBeamAtEachRead) {
+    Machine m(configFor(machine::VideoCard::et4000));
+    char* text = nullptr;
+    size_t textSize = 0;
+    std::FILE* traceStream = open_memstream(&text, &textSize);
+    ASSERT_NE(traceStream, nullptr);
+    m.trace().attach(traceStream);
+    uint64_t reads = 0, edges = 0;
+    uint8_t last = 0xFF;
+    auto poll = [&](Nanoseconds length) {
+        const Nanoseconds end = m.now() + length;
+        while (m.now() < end) {
+            const uint8_t value = m.in(status);
+            ASSERT_EQ(value, m.vga().peekInputStatus()) << m.now();
+            if (value != last) ++edges;
+            last = value;
+            ++reads;
+        }
+    };
+    poll(40 * machine::nsPerMillisecond);
+    setMode(m, 0x2E);
+    poll(40 * machine::nsPerMillisecond);
+    EXPECT_GT(reads, 10000u);
+    EXPECT_GT(edges, 2000u);  // the display-enable bit toggles on every line
+    // The trace's runs of repeats count every read.
+    m.trace().flush();
+    m.trace().attach(nullptr);
+    std::fclose(traceStream);
+    uint64_t traced = 0;
+    for (const char* line = text; line && *line;) {
+        const char* end = std::strchr(line, '\n');
+        std::string l(line, end ? static_cast<size_t>(end - line) : std::strlen(line));
+        if (l.find(" in 3da -> ") != std::string::npos) {
+            size_t times = l.find("(x");
+            traced += times == std::string::npos ? 1 : std::stoull(l.substr(times + 2));
+        }
+        line = end ? end + 1 : nullptr;
+    }
+    std::free(text);
+    EXPECT_EQ(traced, reads);
 }
 
 }  // namespace
