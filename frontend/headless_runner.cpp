@@ -17,12 +17,11 @@ RunReport runHeadless(Session& session, const Options& options, RunOutputs& outp
     machine.soundBlaster().setAudioWanted(outputs.wantsAudio());
     RunReport report;
     machine::Nanoseconds maxTime = options.maxTime ? options.maxTime : defaultHeadlessMaxTime;
-    machine::Frame frame;
     std::vector<int16_t> sound;
     machine.onRetrace = [&] {
         if (report.stopReason != StopReason::none) return;
         drainSound(machine, outputs, sound);
-        outputs.retrace(machine, frame, false);
+        outputs.retrace(machine, nullptr);
         if (stopSignalled()) report.stopReason = StopReason::interrupted;
         else if (machine.now() >= maxTime) report.stopReason = StopReason::maxTime;
         if (report.stopReason != StopReason::none) machine.requestStop();

@@ -134,11 +134,19 @@ bool RunOutputs::writeFrame(const std::string& path, const machine::Frame& frame
     return false;
 }
 
-void RunOutputs::retrace(machine::Machine& machine, machine::Frame& frame, bool frameReady) {
+void RunOutputs::retrace(machine::Machine& machine, const machine::Frame* shown) {
     machine::Nanoseconds now = machine.now();
     bool screenshotDue = !pending_.empty() && pending_.front().time <= now;
     if (!screenshotDue && framesDirectory_.empty() && !video_.isOpen()) return;
-    if (!frameReady) machine.vga().render(frame);
+    if (!shown) {
+        machine::PictureStamp stamp = machine.vga().pictureStamp();
+        if (frameStamp_ != stamp) {
+            machine.vga().render(frame_);
+            frameStamp_ = stamp;
+        }
+        shown = &frame_;
+    }
+    const machine::Frame& frame = *shown;
     while (!pending_.empty() && pending_.front().time <= now) {
         writeFrame(pending_.front().path, frame);
         pending_.erase(pending_.begin());

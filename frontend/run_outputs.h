@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "frontend/video_recorder.h"
 #include "frontend/wav_writer.h"
 #include "machine/vga/frame.h"
+#include "machine/vga/vga.h"
 
 namespace machine {
 class Machine;
@@ -31,10 +33,12 @@ public:
     std::FILE* traceFile() const { return trace_; }
     bool wantsAudio() const { return wav_.isOpen() || video_.isOpen(); }
 
-    // At the start of each vertical retrace: renders the frame when a file
-    // needs it (`frame` may already hold this retrace's frame when
-    // `frameReady`) and writes what falls due.
-    void retrace(machine::Machine& machine, machine::Frame& frame, bool frameReady);
+    // At the start of each vertical retrace: writes what falls due, every
+    // frame to the frame dump and the video. `shown` is this retrace's frame
+    // when the caller has rendered it, else nullptr: then the frame is
+    // rendered here when a file needs it, and a picture that has not changed
+    // since the last one rendered is not rendered again.
+    void retrace(machine::Machine& machine, const machine::Frame* shown);
     void audio(const std::vector<int16_t>& samples);
     // After the run: pending screenshots show the final screen; everything is
     // completed and renamed into place. Returns false with the first error.
@@ -53,6 +57,8 @@ private:
     std::FILE* trace_ = nullptr;
     std::string error_;  // the first failure while the run went on
     machine::Frame scratch_;
+    machine::Frame frame_;                             // the last frame rendered at a retrace
+    std::optional<machine::PictureStamp> frameStamp_;  // and the picture it shows
 };
 
 }  // namespace frontend

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "frontend/host_quirks.h"
 #include "frontend/key_map.h"
@@ -240,6 +241,7 @@ RunReport WindowRunner::run(Session& session, const Options& options, RunOutputs
     machine::Machine& machine = session.machine();
     RunReport report;
     machine::Frame frame;
+    std::optional<machine::PictureStamp> frameStamp;  // the picture `frame` shows
     std::vector<int16_t> sound;
     // Sound that no device plays and no file keeps is not synthesised.
     machine.soundBlaster().setAudioWanted(heard_ || outputs.wantsAudio());
@@ -251,9 +253,16 @@ RunReport WindowRunner::run(Session& session, const Options& options, RunOutputs
         if (report.stopReason != StopReason::none) return;
         drainSound(machine, outputs, sound);
         queueAudio(sound);
-        machine.vga().render(frame);
-        present(frame);
-        outputs.retrace(machine, frame, true);
+        // A picture that has not changed since the last retrace is neither
+        // rendered nor drawn again (unless the window needs repainting).
+        machine::PictureStamp stamp = machine.vga().pictureStamp();
+        bool changed = frameStamp != stamp;
+        if (changed) {
+            machine.vga().render(frame);
+            frameStamp = stamp;
+        }
+        if (changed || repaint_) present(frame);
+        outputs.retrace(machine, &frame);
         if (!pollEvents(&machine)) report.stopReason = displayLost() ? StopReason::displayLost : StopReason::windowClosed;
         else if (stopSignalled()) report.stopReason = StopReason::interrupted;
         else if (options.maxTime && machine.now() >= options.maxTime) report.stopReason = StopReason::maxTime;

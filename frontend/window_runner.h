@@ -4,8 +4,8 @@
 // the audio device a little ahead of the picture; the machine is held to wall
 // time, sleeping while it is ahead. Closing the window stops the run, and so
 // does losing it or the display under us (another client destroying it, the
-// X server going away). A frame equal to the one in the window is not drawn
-// again.
+// X server going away). A retrace whose picture has not changed is not
+// rendered, and a frame equal to the one in the window is not drawn again.
 #pragma once
 
 #include <SDL.h>

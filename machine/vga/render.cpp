@@ -34,6 +34,12 @@ uint32_t Vga::colourOf(uint8_t dacIndex) const {
            eightBits(c.blue);
 }
 
+uint8_t Vga::textBlinkPhase() const {
+    bool cursorOn = (frameCount_ % cursorBlinkFrames) < cursorBlinkFrames / 2;
+    bool charactersOn = (frameCount_ % characterBlinkFrames) < characterBlinkFrames / 2;
+    return static_cast<uint8_t>((cursorOn ? 1 : 0) | (charactersOn ? 2 : 0));
+}
+
 void Vga::render(Frame& frame) const {
     bool blanked = (registers_.sequencer[seq::clockingMode] & seq::clockingScreenOff) != 0 ||
                    (registers_.attributeIndex & attr::paletteAddressSource) == 0;
@@ -78,9 +84,9 @@ void Vga::renderText(Frame& frame) const {
     }
     bool blinkEnabled = (modeControl & attr::blinkEnable) != 0;
     bool lineGraphics = (modeControl & attr::lineGraphics) != 0;
-    bool blinkVisible = (frameCount_ % characterBlinkFrames) < characterBlinkFrames / 2;
-    bool cursorVisible = (frameCount_ % cursorBlinkFrames) < cursorBlinkFrames / 2 &&
-                         (registers_.crtc[crtc::cursorStart] & crtc::cursorDisabled) == 0;
+    const uint8_t phase = textBlinkPhase();
+    bool blinkVisible = (phase & 2) != 0;
+    bool cursorVisible = (phase & 1) != 0 && (registers_.crtc[crtc::cursorStart] & crtc::cursorDisabled) == 0;
     CursorPosition at = cursor();
     int cursorFirst = registers_.crtc[crtc::cursorStart] & cursorLineMask;
     int cursorLast = registers_.crtc[crtc::cursorEnd] & cursorLineMask;

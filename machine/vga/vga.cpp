@@ -59,6 +59,7 @@ void Vga::writeVideo(uint32_t linear, uint8_t value) {
     uint32_t offset = decodeWindow(linear, decoded);
     if (!decoded) return;
     vram_[chipset_->writeAddress(offset, registers_.memoryMap()) % vram_.size()] = value;
+    ++pictureChanges_;
 }
 
 // --- Registers -------------------------------------------------------------------
@@ -168,6 +169,20 @@ uint8_t Vga::readPort(uint16_t port) {
 }
 
 void Vga::writePort(uint16_t port, uint8_t value) {
+    // A write to a data register (the attribute port is index and data in
+    // one, and its index holds the palette address source that blanks the
+    // screen) may change the picture; the index and DAC index ports and the
+    // feature control cannot.
+    switch (port) {
+        case vgaport::attributeIndexData:
+        case vgaport::miscOutputWrite:
+        case vgaport::sequencerData:
+        case vgaport::dacPixelMask:
+        case vgaport::dacData:
+        case vgaport::graphicsData:
+        case vgaport::crtcData: ++pictureChanges_; break;
+        default: break;
+    }
     switch (port) {
         case vgaport::attributeIndexData: writeAttribute(value); break;
         case vgaport::miscOutputWrite: registers_.miscOutput = value; break;
@@ -232,6 +247,7 @@ void Vga::loadMode(const ModeRegisters& mode) {
     // screen back on, and the flip-flop at "index".
     registers_.attributeIndex = attr::paletteAddressSource;
     registers_.attributeFlipFlopData = false;
+    ++pictureChanges_;
 }
 
 // The CRTC starts a new frame at the top of the display with the timing just
@@ -246,7 +262,9 @@ void Vga::restartFrame() {
 void Vga::onRetraceStart(Nanoseconds due) {
     frameStart_ = due - timing_.retraceStartNs;
     machine_.forgetPortAnswer();
+    const uint8_t phase = textBlinkPhase();
     ++frameCount_;
+    if (!isGraphicsMode() && textBlinkPhase() != phase) ++pictureChanges_;
     machine_.scheduler().schedule(retraceSlot_, due + timing_.periodNs);
     if (machine_.onRetrace) machine_.onRetrace();
 }

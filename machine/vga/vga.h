@@ -34,6 +34,15 @@ struct CursorPosition {
     bool operator==(const CursorPosition&) const = default;
 };
 
+// Names the picture the monitor shows: while the stamp stays the same, so does
+// the picture, so a frame rendered under one stamp can stand for any other
+// frame under it.
+struct PictureStamp {
+    uint64_t changes = 0;   // bumped by whatever may change the picture
+    CursorPosition cursor;  // the BIOS's cursor, which text mode draws
+    bool operator==(const PictureStamp&) const = default;
+};
+
 class Vga : public VideoMemory, public PortDevice {
 public:
     Vga(Machine& machine, const VideoConfig& config);
@@ -54,6 +63,10 @@ public:
     // The picture the monitor shows now: 640x480 in graphics modes, 720x400
     // in text mode. Throws std::runtime_error when the VGA font is missing.
     void render(Frame& frame) const;
+    // The picture render() would draw now. Any write to display memory, to a
+    // VGA register or to the DAC, any video BIOS call, and in text mode each
+    // change of the blink or cursor phase, makes a new stamp.
+    PictureStamp pictureStamp() const { return PictureStamp{pictureChanges_, cursor()}; }
 
     // --- Side-effect-free peeks ------------------------------------------
     uint8_t peekSequencer(uint8_t index) const;
@@ -101,10 +114,15 @@ private:
     Dac& dac() { return dac_; }
     Chipset& chipsetForBios() { return *chipset_; }
     void setCurrentMode(uint16_t mode) { currentMode_ = mode; }
+    // The BIOS changes registers, memory and the DAC directly.
+    void notePictureChange() { ++pictureChanges_; }
 
     void renderGraphics(Frame& frame) const;
     void renderText(Frame& frame) const;
     uint32_t colourOf(uint8_t dacIndex) const;
+    // Which of the text blinks are in their visible half this frame: bit 0
+    // the cursor, bit 1 blinking characters.
+    uint8_t textBlinkPhase() const;
 
     Machine& machine_;
     VideoConfig config_;
@@ -116,6 +134,7 @@ private:
     FrameTiming timing_;
     Nanoseconds frameStart_ = 0;   // the start of the frame now being scanned
     uint64_t frameCount_ = 0;
+    uint64_t pictureChanges_ = 0;
     int retraceSlot_ = -1;
     uint16_t currentMode_ = 0x03;
     std::unique_ptr<VideoBios> bios_;

@@ -52,7 +52,10 @@ uint8_t emulatedCursorLine(uint8_t line) { return line >= 4 && line < 8 ? static
 }  // namespace
 
 VideoBios::VideoBios(Machine& machine, Vga& vga) : machine_(machine), vga_(vga) {
-    machine_.installBiosHandler(0x10, [this](platform::Registers& r) { service(r); });
+    machine_.installBiosHandler(0x10, [this](platform::Registers& r) {
+        service(r);
+        vga_.notePictureChange();
+    });
     writeRom();
 }
 
@@ -64,6 +67,7 @@ void VideoBios::powerOn() {
     for (size_t i = 0; startPrompt[i] != 0; ++i) teletype(static_cast<uint8_t>(startPrompt[i]));
     teletype('\r');
     teletype('\n');
+    vga_.notePictureChange();
 }
 
 void VideoBios::service(platform::Registers& r) {
