@@ -4,14 +4,16 @@
 // cells; anything else as ANSI art. A SAUCE record at the end is ignored.
 // Cells the art does not draw are spaces with attribute 0x0F. Rows 24 and 25
 // (23 and 24 counted from 0) must be blank. The output is written to a
-// temporary file and renamed only after success, so a failed run never
-// replaces a good file. --preview also draws the screen as the VGA shows it.
+// temporary file and renamed only after success (with the preview, after both
+// succeeded), so a failed run never replaces a good file. --preview also draws
+// the screen as the VGA shows it.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "file_output/output_group.h"
 #include "preview.h"
 #include "text_screen.h"
 
@@ -56,17 +58,16 @@ int main(int argc, char** argv) {
     if (error.empty()) error = ansi::checkHiddenRows(screen);
     if (!error.empty()) return fail(std::string(argv[1]) + ": " + error);
 
-    std::string temporary = std::string(argv[2]) + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool ok = out != nullptr && std::fwrite(screen.cells.data(), 1, screen.cells.size(), out) == screen.cells.size();
-    if (out != nullptr && std::fclose(out) != 0) ok = false;
-    if (!ok || std::rename(temporary.c_str(), argv[2]) != 0) {
-        std::remove(temporary.c_str());
-        return fail(std::string("cannot write ") + argv[2]);
+    file_output::OutputGroup outputs;
+    file_output::OutputFile* out = outputs.create("OUTPUT.bin", argv[2], error);
+    if (out == nullptr) return fail(error);
+    file_output::OutputFile* preview = withPreview ? outputs.create("--preview", argv[4], error) : nullptr;
+    if (withPreview && preview == nullptr) return fail(error);
+    if (!out->write(screen.cells.data(), screen.cells.size())) return fail(out->error());
+    if (preview != nullptr) {
+        error = ansi::writePreview(screen, preview->stream(), argv[4]);
+        if (!error.empty()) return fail(preview->failed() ? preview->error() : error);
     }
-    if (withPreview) {
-        error = ansi::writePreview(screen, argv[4]);
-        if (!error.empty()) return fail(error);
-    }
+    if (!outputs.commit(error)) return fail(error);
     return 0;
 }

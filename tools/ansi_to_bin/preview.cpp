@@ -61,7 +61,7 @@ std::string rasterise(Font& font) {
 
 }  // namespace
 
-std::string writePreview(const Screen& screen, const char* path) {
+std::string writePreview(const Screen& screen, std::FILE* file, const char* path) {
     static Font font;
     std::string error = rasterise(font);
     if (!error.empty()) return error;
@@ -81,13 +81,10 @@ std::string writePreview(const Screen& screen, const char* path) {
             }
         }
     }
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return std::string("cannot write ") + path;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return std::string("cannot write ") + path;
     }
     png_init_io(png, file);
@@ -97,7 +94,7 @@ std::string writePreview(const Screen& screen, const char* path) {
     for (int y = 0; y < height; ++y) png_write_row(png, &image[static_cast<size_t>(y) * width * 3]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 ? "" : std::string("cannot write ") + path;
+    return "";
 }
 
 }  // namespace ansi

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "text_screen.h"
 
 namespace ansi {
 
-// Writes a 720x400 PNG; returns an empty string or what went wrong.
-std::string writePreview(const Screen& screen, const char* path);
+// Writes a 720x400 PNG into `file` (named `path` in messages); returns an
+// empty string or what went wrong.
+std::string writePreview(const Screen& screen, std::FILE* file, const char* path);
 
 }  // namespace ansi

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "file_output/output_group.h"
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: embed INPUT NAME OUTPUT\n");
@@ -22,12 +24,14 @@ int main(int argc, char** argv) {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(in);
-    std::string tmp = std::string(argv[3]) + ".tmp";
-    std::FILE* out = std::fopen(tmp.c_str(), "w");
-    if (out == nullptr) {
-        std::fprintf(stderr, "embed: cannot write %s\n", argv[3]);
+    file_output::OutputGroup outputs;
+    std::string error;
+    file_output::OutputFile* file = outputs.create("OUTPUT", argv[3], error);
+    if (file == nullptr) {
+        std::fprintf(stderr, "embed: %s\n", error.c_str());
         return 1;
     }
+    std::FILE* out = file->stream();
     std::fprintf(out, "// Generated from %s. Do not edit.\n#include <cstdint>\n\nnamespace assets::embedded {\n", argv[1]);
     std::fprintf(out, "extern const uint32_t %s_size = %zu;\n", argv[2], bytes.size());
     std::fprintf(out, "alignas(16) extern const uint8_t %s_data[] = {", argv[2]);
@@ -36,8 +40,8 @@ int main(int argc, char** argv) {
         std::fprintf(out, "%u,", bytes[i]);
     }
     std::fputs("\n};\n}  // namespace assets::embedded\n", out);
-    if (std::fclose(out) != 0 || std::rename(tmp.c_str(), argv[3]) != 0) {
-        std::fprintf(stderr, "embed: cannot write %s\n", argv[3]);
+    if (!outputs.commit(error)) {
+        std::fprintf(stderr, "embed: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/default_bank.h"
+#include "file_output/output_group.h"
 #include "driver/driver_image.h"
 #include "machine/native_code.h"
 
@@ -49,17 +50,9 @@ int main(int argc, char** argv) {
     std::memcpy(&image[stateOffset], &state, sizeof state);
     std::memcpy(&image[defaultBankOffset], defaultBank, sizeof defaultBank);
 
-    std::string temp = std::string(argv[1]) + ".tmp";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (out == nullptr) {
-        std::fprintf(stderr, "make_driver_image: cannot write %s\n", temp.c_str());
-        return 1;
-    }
-    bool ok = std::fwrite(image.data(), 1, image.size(), out) == image.size();
-    ok = (std::fclose(out) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), argv[1]) != 0) {
-        std::fprintf(stderr, "make_driver_image: cannot write %s\n", argv[1]);
-        std::remove(temp.c_str());
+    std::string error;
+    if (!file_output::writeFiles({{"OUTPUT", argv[1], image.data(), image.size()}}, error)) {
+        std::fprintf(stderr, "make_driver_image: %s\n", error.c_str());
         return 1;
     }
     return 0;

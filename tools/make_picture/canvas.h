@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace picture {
@@ -71,6 +72,6 @@ struct Indexed {
 };
 Indexed quantize(const Canvas& canvas);
 
-bool writeIndexedPng(const char* path, const Indexed& image);
+bool writeIndexedPng(std::FILE* file, const Indexed& image);
 
 }  // namespace picture

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "file_output/output_group.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -22,10 +23,12 @@ int main(int argc, char** argv) {
     picture::drawInfoPanel(canvas);
     picture::Indexed image = picture::quantize(canvas);
 
-    std::string temporary = std::string(argv[1]) + ".tmp";
-    if (!picture::writeIndexedPng(temporary.c_str(), image) || std::rename(temporary.c_str(), argv[1]) != 0) {
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "make_picture: cannot write %s\n", argv[1]);
+    file_output::OutputGroup outputs;
+    std::string error;
+    file_output::OutputFile* out = outputs.create("OUTPUT.png", argv[1], error);
+    if (out == nullptr || !picture::writeIndexedPng(out->stream(), image) || !outputs.commit(error)) {
+        if (error.empty()) error = out->failed() ? out->error() : std::string("cannot encode ") + argv[1];
+        std::fprintf(stderr, "make_picture: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -8,14 +8,11 @@
 
 namespace picture {
 
-bool writeIndexedPng(const char* path, const Indexed& image) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return false;
+bool writeIndexedPng(std::FILE* file, const Indexed& image) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -31,7 +28,7 @@ bool writeIndexedPng(const char* path, const Indexed& image) {
     for (int y = 0; y < height; ++y) png_write_row(png, &image.pixels[static_cast<size_t>(y) * width]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
 }
 
 }  // namespace picture

@@ -1,10 +1,11 @@
 // make_song: writes the loader's theme as a CMF file.
 //   make_song OUTPUT
-// The file is written to OUTPUT.tmp and renamed over OUTPUT only when the
-// whole song fits its fixed size; on any error OUTPUT is left untouched.
+// The file is written beside OUTPUT and renamed over it only when the whole
+// song fits its fixed size; on any error OUTPUT is left untouched.
 #include <cstdio>
 #include <string>
 
+#include "file_output/output_group.h"
 #include "tools/make_song/cmf_writer.h"
 #include "tools/make_song/composition.h"
 
@@ -31,17 +32,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_song: %s; %s not written\n", error.c_str(), argv[1]);
         return 1;
     }
-    std::string tmp = std::string(argv[1]) + ".tmp";
-    std::FILE* out = std::fopen(tmp.c_str(), "wb");
-    if (out == nullptr) {
-        std::fprintf(stderr, "make_song: cannot write %s\n", tmp.c_str());
-        return 1;
-    }
-    bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), argv[1]) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "make_song: cannot write %s\n", argv[1]);
+    if (!file_output::writeFiles({{"OUTPUT", argv[1], file.data(), file.size()}}, error)) {
+        std::fprintf(stderr, "make_song: %s\n", error.c_str());
         return 1;
     }
     return 0;

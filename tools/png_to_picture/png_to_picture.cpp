@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "file_output/output_group.h"
+
 namespace {
 
 constexpr int pictureWidth = 640;
@@ -120,13 +122,6 @@ bool readPicture(const char* path, Converted& out, std::string& error) {
     return true;
 }
 
-bool writeTemporary(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,13 +135,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "png_to_picture: %s\n", error.c_str());
         return 1;
     }
-    const std::string pictureTemp = std::string(argv[2]) + ".tmp";
-    const std::string paletteTemp = std::string(argv[3]) + ".tmp";
-    if (!writeTemporary(pictureTemp, converted.pixels) || !writeTemporary(paletteTemp, converted.palette) ||
-        std::rename(pictureTemp.c_str(), argv[2]) != 0 || std::rename(paletteTemp.c_str(), argv[3]) != 0) {
-        std::remove(pictureTemp.c_str());
-        std::remove(paletteTemp.c_str());
-        std::fprintf(stderr, "png_to_picture: cannot write %s and %s\n", argv[2], argv[3]);
+    if (!file_output::writeFiles({{"PICTURE.bin", argv[2], converted.pixels.data(), converted.pixels.size()},
+                                  {"PALETTE.bin", argv[3], converted.palette.data(), converted.palette.size()}},
+                                 error)) {
+        std::fprintf(stderr, "png_to_picture: %s; nothing written\n", error.c_str());
         return 1;
     }
     return 0;
