@@ -11,7 +11,9 @@
 //
 // The program's image is not copied in: each static object of the program is
 // mapped at a paragraph of its own, so that the program and the machine see the
-// same bytes.
+// same bytes. A const object (an asset, a message) is mapped read-only, as it
+// lies in the host's read-only memory: a write into it, by the program or by a
+// service it asked to write there, is a machine fault naming the address.
 #pragma once
 
 #include <cstdint>
@@ -59,9 +61,11 @@ public:
     // image area and returns its linear address; an object already mapped
     // (or a pointer inside one) gives its existing address. Returns 0 when the
     // image area is full.
-    uint32_t mapProgramObject(const void* object, uint32_t size);
-    // The host byte behind a linear address of the image, or nullptr.
-    uint8_t* programByte(uint32_t linear) const;
+    uint32_t mapProgramObject(void* object, uint32_t size);
+    // The same for a const object: its bytes can be read, and a write into
+    // them throws MachineFault. A const object mapped again as writable
+    // becomes writable (the program holds a writable pointer to it).
+    uint32_t mapReadOnlyProgramObject(const void* object, uint32_t size);
 
     // Plain RAM and ROM, for the BIOS's own set-up (not the video window).
     uint8_t* raw() { return ram_.get(); }
@@ -70,9 +74,12 @@ private:
     struct Mapping {
         uint32_t linear;
         uint32_t size;
-        uint8_t* host;
+        const uint8_t* host;
+        bool writable;
     };
     const Mapping* findMapping(uint32_t linear) const;
+    uint32_t map(const uint8_t* object, uint32_t size, bool writable);
+    [[noreturn]] static void readOnlyWrite(uint32_t linear, uint8_t value, const Mapping& m);
 
     std::unique_ptr<uint8_t[]> ram_;
     VideoMemory* video_ = nullptr;

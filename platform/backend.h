@@ -38,7 +38,8 @@ public:
     virtual void copyWordsToFar(FarPtr destination, const void* source, uint16_t count) = 0;
     virtual void copyToFar(FarPtr destination, const void* source, uint16_t count) = 0;
     virtual void copyFromFar(void* destination, FarPtr source, uint16_t count) = 0;
-    virtual FarPtr farAddressOf(const void* object, uint32_t size) = 0;
+    // `writable` is false for a const object.
+    virtual FarPtr farAddressOf(const void* object, uint32_t size, bool writable) = 0;
 
     virtual void delayLoop(uint16_t passes) = 0;
 };

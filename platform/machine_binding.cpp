@@ -100,8 +100,10 @@ void MachineBackend::copyFromFar(void* destination, FarPtr source, uint16_t coun
     for (uint16_t i = 0; i < count; ++i) bytes[i] = peekByte(farOffset(source, i));
 }
 
-FarPtr MachineBackend::farAddressOf(const void* object, uint32_t size) {
-    uint32_t at = machine_.memory().mapProgramObject(object, size);
+FarPtr MachineBackend::farAddressOf(const void* object, uint32_t size, bool writable) {
+    machine::Memory& memory = machine_.memory();
+    uint32_t at = writable ? memory.mapProgramObject(const_cast<void*>(object), size)
+                           : memory.mapReadOnlyProgramObject(object, size);
     if (at == 0) throw machine::MachineFault("the program's image does not fit in conventional memory");
     return FarPtr{static_cast<uint16_t>(at & 0xF), static_cast<uint16_t>(at >> 4)};
 }

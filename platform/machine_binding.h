@@ -43,7 +43,7 @@ public:
     void copyWordsToFar(FarPtr destination, const void* source, uint16_t count) override;
     void copyToFar(FarPtr destination, const void* source, uint16_t count) override;
     void copyFromFar(void* destination, FarPtr source, uint16_t count) override;
-    FarPtr farAddressOf(const void* object, uint32_t size) override;
+    FarPtr farAddressOf(const void* object, uint32_t size, bool writable) override;
 
     void delayLoop(uint16_t passes) override;
 

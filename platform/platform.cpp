@@ -52,7 +52,8 @@ void copyToFar(FarPtr destination, const void* source, uint16_t count) {
 void copyFromFar(void* destination, FarPtr source, uint16_t count) {
     backend().copyFromFar(destination, source, count);
 }
-FarPtr farAddressOf(const void* object, uint32_t size) { return backend().farAddressOf(object, size); }
+FarPtr farAddressOf(void* object, uint32_t size) { return backend().farAddressOf(object, size, true); }
+FarPtr farAddressOf(const void* object, uint32_t size) { return backend().farAddressOf(object, size, false); }
 void delayLoop(uint16_t passes) { backend().delayLoop(passes); }
 
 }  // namespace platform

@@ -89,6 +89,9 @@ void copyWordsToFar(FarPtr destination, const void* source, uint16_t count);
 void copyToFar(FarPtr destination, const void* source, uint16_t count);
 void copyFromFar(void* destination, FarPtr source, uint16_t count);
 // The far address at which one of the program's own static objects lies.
+// A const object lies in read-only memory: it may be read through the far
+// address but never written.
+FarPtr farAddressOf(void* object, uint32_t size);
 FarPtr farAddressOf(const void* object, uint32_t size);
 
 // --- Time -------------------------------------------------------------------

@@ -230,7 +230,7 @@ void ScriptedPlatform::copyFromFar(void* destination, platform::FarPtr source, u
     for (uint16_t i = 0; i < count; ++i) b[i] = peekByte(platform::farOffset(source, i));
 }
 
-platform::FarPtr ScriptedPlatform::farAddressOf(const void* object, uint32_t size) {
+platform::FarPtr ScriptedPlatform::farAddressOf(const void* object, uint32_t size, bool) {
     const auto* p = static_cast<const uint8_t*>(object);
     for (const Mapping& m : mappings_) {
         if (p >= m.host && p < m.host + m.size) {

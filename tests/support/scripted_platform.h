@@ -78,7 +78,7 @@ public:
     void copyWordsToFar(platform::FarPtr destination, const void* source, uint16_t count) override;
     void copyToFar(platform::FarPtr destination, const void* source, uint16_t count) override;
     void copyFromFar(void* destination, platform::FarPtr source, uint16_t count) override;
-    platform::FarPtr farAddressOf(const void* object, uint32_t size) override;
+    platform::FarPtr farAddressOf(const void* object, uint32_t size, bool writable) override;
     void delayLoop(uint16_t passes) override;
 
     // The handler functions given out by interruptHandlerAddress, by address.
