@@ -19,6 +19,8 @@ void Pit::reset() {
     writeHigh_ = false;
     readHigh_ = false;
     latched_ = false;
+    mode_ = 3;
+    stopped_ = false;
     machine_.scheduler().schedule(slot_, tickTime(1));
 }
 
@@ -44,12 +46,21 @@ void Pit::onTick(Nanoseconds due) {
     machine_.scheduler().schedule(slot_, tickTime(periodTicks_ + 1));
 }
 
-uint16_t Pit::currentCount() const {
+uint32_t Pit::countsIntoPeriod() const {
     Nanoseconds now = machine_.now();
     Nanoseconds last = tickTime(periodTicks_);
     uint64_t elapsed = now > last ? static_cast<uint64_t>((static_cast<unsigned __int128>(now - last) * inputClockHz) / nsPerSecond) : 0;
-    uint64_t remaining = elapsed >= divisor_ ? 1 : divisor_ - elapsed;
-    return static_cast<uint16_t>(remaining);
+    return elapsed >= divisor_ ? divisor_ - 1 : static_cast<uint32_t>(elapsed);
+}
+
+uint16_t Pit::currentCount() const { return static_cast<uint16_t>(divisor_ - countsIntoPeriod()); }
+
+bool Pit::outputHigh() const {
+    if (stopped_) return mode_ == 2 || mode_ == 3;
+    uint32_t counted = countsIntoPeriod();
+    if (mode_ == 3) return counted < (divisor_ + 1) / 2;
+    if (mode_ == 2) return counted + 1 < divisor_;
+    return true;  // the other modes are not used by the BIOS or the program
 }
 
 uint8_t Pit::readPort(uint16_t port) {
@@ -80,7 +91,16 @@ void Pit::writePort(uint16_t port, uint8_t value) {
             readHigh_ = false;
             return;
         }
+        bool wasHigh = outputHigh();
         access_ = access;
+        mode_ = (value >> 1) & 7;
+        if (mode_ >= 6) mode_ -= 4;  // 6 and 7 are modes 2 and 3
+        stopped_ = true;
+        machine_.scheduler().cancel(slot_);
+        if (!wasHigh && (mode_ == 2 || mode_ == 3)) {
+            machine_.pic().raise(0);
+            machine_.noteInterruptChange();
+        }
         restartOnLoad_ = true;
         writeHigh_ = false;
         readHigh_ = false;
@@ -103,6 +123,7 @@ void Pit::writePort(uint16_t port, uint8_t value) {
     uint32_t divisor = count == 0 ? 65536 : count;
     if (restartOnLoad_) {
         restartOnLoad_ = false;
+        stopped_ = false;
         divisor_ = divisor;
         pendingDivisor_ = 0;
         periodStart_ = machine_.now();

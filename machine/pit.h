@@ -5,6 +5,14 @@
 // 0x40-0x42 the counts. A count of 0 means 65,536: the BIOS's 18.2 Hz tick.
 // A count written right after a control byte starts a new period at once; a
 // count written alone takes effect when the current period ends (modes 2, 3).
+//
+// OUT of channel 0 drives IRQ0, which the PIC takes on its rising edge. In
+// mode 3 OUT is high for the first half of each period and low for the
+// second; in mode 2 it is low for the last count only; a tick is the rising
+// edge at the end of a period. Writing a control byte stops the count until
+// the new count is written and, on an 8254, sets OUT to its mode's starting
+// level at once: high for modes 2 and 3, so a control byte written while OUT
+// was low is a rising edge, and IRQ0 is raised then.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +44,9 @@ public:
 private:
     void onTick(Nanoseconds due);
     Nanoseconds tickTime(uint64_t k) const;
+    uint32_t countsIntoPeriod() const;
     uint16_t currentCount() const;
+    bool outputHigh() const;
 
     Machine& machine_;
     int slot_;
@@ -52,6 +62,8 @@ private:
     bool readHigh_ = false;
     bool latched_ = false;
     bool restartOnLoad_ = false;
+    uint8_t mode_ = 3;
+    bool stopped_ = false;  // a control byte came; no count yet
     uint16_t latch_ = 0;
 };
 
