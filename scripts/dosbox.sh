@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds LOADER.EXE and runs it in DOSBox:  scripts/dosbox.sh [MACHINE] [EXE]
+# MACHINE is a DOSBox machine type (default svga_et4000; also svga_s3 for a
+# VESA BIOS, svga_paradise, svga_et3000, vgaonly). EXE defaults to the one
+# the build makes. DOSBox itself comes from Debian's dosbox package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+machine=${1:-svga_et4000}
+exe=${2:-}
+if ! command -v dosbox >/dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq && apt-get install -y -qq dosbox >/dev/null
+  else
+    echo "DOSBox is not installed. Install it with:  sudo apt-get install dosbox" >&2
+    exit 1
+  fi
+fi
+if [ -z "$exe" ]; then
+  bash scripts/build.sh
+  exe=${LOADER_BUILD_DIR:-build}/dos/LOADER.EXE
+fi
+[ -f "$exe" ] || { echo "no such file: $exe" >&2; exit 1; }
+drive=$(mktemp -d)
+trap 'rm -rf "$drive"' EXIT
+cp "$exe" "$drive/LOADER.EXE"
+cat > "$drive/dosbox.conf" <<CONF
+[dosbox]
+machine=$machine
+[cpu]
+cycles=fixed 30000
+[sblaster]
+sbtype=sb16
+CONF
+dosbox -conf "$drive/dosbox.conf" -c "mount c \"$drive\"" -c "c:" -c "LOADER.EXE"
