@@ -104,6 +104,9 @@ FarPtr farAddressOf(const void* object, uint32_t) {
     return FarPtr{static_cast<uint16_t>(linear & 0x0F), static_cast<uint16_t>(linear >> 4)};
 }
 
+// Real memory has no read-only part: a const object is simply not written.
+FarPtr farAddressOf(void* object, uint32_t size) { return farAddressOf(static_cast<const void*>(object), size); }
+
 FarPtr readVector(uint8_t vector) {
     FarPtr entry{static_cast<uint16_t>(vector * 4), 0};
     return FarPtr{peekWord(entry), peekWord(farOffset(entry, 2))};
