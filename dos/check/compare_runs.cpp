@@ -1,0 +1,227 @@
+// Compares what LOADER.EXE left in DOSBox with what the loader shows on the
+// virtual PC, on everything that does not depend on DOSBox's wall-clock pace:
+//
+//   compare_runs picture DOSBOX.png VIRTUAL.png PICTURE.bin
+//       every pixel whose picture index is outside the cycled entries 234-249
+//       has the same colour (6 bits a channel, as the DAC holds it)
+//   compare_runs text SAVESTAT.BIN END_SCREEN.bin STATUS
+//       the program ended with STATUS, in text mode 3, the text screen holds
+//       the end screen (scrolled up two rows by DOS's prompt and the next
+//       command), and the BIOS keyboard buffer holds exactly one key: Escape
+//   compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN
+//       the no-card message byte for byte, and exit status 1
+//   compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD
+//       the loudness envelopes (10 ms) correlate at least THRESHOLD at the
+//       best lag; the reversed envelope and silence must stay below it
+//
+// Each prints one line saying what it compared and exits 0 when it holds.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int width = 640, height = 480;
+constexpr uint8_t firstCycled = 234, lastCycled = 249;
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+bool readRgb(const std::string& path, Bytes& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    if (image.width != width || image.height != height) {
+        png_image_free(&image);
+        return false;
+    }
+    rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+int fail(const std::string& what) {
+    std::printf("FAIL %s\n", what.c_str());
+    return 1;
+}
+
+int comparePicture(const char* dosboxPath, const char* virtualPath, const char* picturePath) {
+    Bytes dosbox, virtualPc;
+    if (!readRgb(dosboxPath, dosbox)) return fail(std::string("cannot read a 640x480 PNG from ") + dosboxPath);
+    if (!readRgb(virtualPath, virtualPc)) return fail(std::string("cannot read a 640x480 PNG from ") + virtualPath);
+    const Bytes picture = readFile(picturePath);
+    if (picture.size() != size_t{width} * height) return fail(std::string("not a picture: ") + picturePath);
+    long compared = 0, differing = 0;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        if (picture[i] >= firstCycled && picture[i] <= lastCycled) continue;
+        ++compared;
+        for (int c = 0; c < 3; ++c) {
+            if ((dosbox[3 * i + c] >> 2) != (virtualPc[3 * i + c] >> 2)) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    std::printf("%s picture: %ld of %ld pixels outside entries 234-249 differ\n", differing ? "FAIL" : "ok", differing,
+                compared);
+    return differing == 0 ? 0 : 1;
+}
+
+// SAVESTAT.BIN: status, keyboard head and tail, 32-byte buffer, mode, cursor,
+// then 4000 bytes of text memory.
+constexpr size_t statusAt = 0, headAt = 1, tailAt = 3, modeAt = 37, textAt = 40;
+constexpr size_t rowBytes = 160, rows = 25, scrolledRows = 2;
+
+int compareText(const char* savedPath, const char* endScreenPath, const char* statusText) {
+    const Bytes saved = readFile(savedPath);
+    const Bytes endScreen = readFile(endScreenPath);
+    if (saved.size() != textAt + rows * rowBytes) return fail(std::string("no saved state in ") + savedPath);
+    if (endScreen.size() != rows * rowBytes) return fail(std::string("not an end screen: ") + endScreenPath);
+    const int status = std::atoi(statusText);
+    if (saved[statusAt] != status) return fail("exit status " + std::to_string(saved[statusAt]));
+    if (saved[modeAt] != 3) return fail("video mode " + std::to_string(saved[modeAt]) + " after the run");
+    int differingRows = 0;
+    for (size_t r = scrolledRows; r < rows; ++r) {
+        if (!std::equal(saved.begin() + textAt + r * rowBytes, saved.begin() + textAt + (r + 1) * rowBytes,
+                        endScreen.begin() + (r - scrolledRows) * rowBytes)) {
+            ++differingRows;
+        }
+    }
+    // The buffer's pointers are offsets in segment 0x40, from 0x1E to 0x3E.
+    const unsigned head = saved[headAt] | saved[headAt + 1] << 8, tail = saved[tailAt] | saved[tailAt + 1] << 8;
+    std::vector<unsigned> keys;
+    for (unsigned p = head; p != tail && keys.size() < 16; p = p + 2 >= 0x3E ? 0x1E : p + 2) {
+        keys.push_back(saved[headAt + p - 0x1A] | saved[headAt + p - 0x1A + 1] << 8);
+    }
+    const bool onlyEscape = keys.size() == 1 && keys[0] == 0x011B;
+    std::printf("%s end screen: status %d, %d of 23 rows differ; keyboard buffer holds %zu key(s)%s\n",
+                differingRows == 0 && onlyEscape ? "ok" : "FAIL", status, differingRows, keys.size(),
+                onlyEscape ? ", Escape" : "");
+    return differingRows == 0 && onlyEscape ? 0 : 1;
+}
+
+int compareMessage(const char* dosboxPath, const char* virtualPath, const char* savedPath) {
+    const Bytes dosbox = readFile(dosboxPath), virtualPc = readFile(virtualPath), saved = readFile(savedPath);
+    if (saved.empty()) return fail(std::string("no saved state in ") + savedPath);
+    const bool same = !dosbox.empty() && dosbox == virtualPc;
+    std::printf("%s no-card message: %zu bytes in DOSBox, %zu on the virtual PC, %s; exit status %d\n",
+                same && saved[statusAt] == 1 ? "ok" : "FAIL", dosbox.size(), virtualPc.size(),
+                same ? "identical" : "different", saved[statusAt]);
+    return same && saved[statusAt] == 1 ? 0 : 1;
+}
+
+// A PCM WAV's loudness in 10 ms windows: the RMS of all channels.
+bool envelope(const std::string& path, std::vector<double>& out) {
+    const Bytes f = readFile(path);
+    if (f.size() < 44 || std::string(f.begin(), f.begin() + 4) != "RIFF") return false;
+    size_t at = 12;
+    unsigned channels = 0, rate = 0, bits = 0;
+    while (at + 8 <= f.size()) {
+        const std::string id(f.begin() + at, f.begin() + at + 4);
+        const size_t size = f[at + 4] | f[at + 5] << 8 | f[at + 6] << 16 | size_t{f[at + 7]} << 24;
+        const size_t body = at + 8;
+        if (id == "fmt " && body + 16 <= f.size()) {
+            channels = f[body + 2] | f[body + 3] << 8;
+            rate = f[body + 4] | f[body + 5] << 8 | f[body + 6] << 16 | unsigned{f[body + 7]} << 24;
+            bits = f[body + 14] | f[body + 15] << 8;
+        } else if (id == "data") {
+            if (bits != 16 || channels == 0 || rate == 0) return false;
+            const size_t frames = std::min(size, f.size() - body) / (2 * channels);
+            const size_t window = rate / 100;
+            for (size_t start = 0; start + window <= frames; start += window) {
+                double sum = 0;
+                for (size_t i = start; i < start + window; ++i) {
+                    for (unsigned c = 0; c < channels; ++c) {
+                        const size_t p = body + 2 * (i * channels + c);
+                        const double v = static_cast<int16_t>(f[p] | f[p + 1] << 8);
+                        sum += v * v;
+                    }
+                }
+                out.push_back(std::sqrt(sum / (window * channels)));
+            }
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+// Pearson correlation of a with b shifted by lag windows, over their overlap.
+double correlation(const std::vector<double>& a, const std::vector<double>& b, long lag) {
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    long n = 0;
+    for (long i = 0; i < static_cast<long>(a.size()); ++i) {
+        const long j = i + lag;
+        if (j < 0 || j >= static_cast<long>(b.size())) continue;
+        sa += a[i];
+        sb += b[j];
+        saa += a[i] * a[i];
+        sbb += b[j] * b[j];
+        sab += a[i] * b[j];
+        ++n;
+    }
+    if (n < 100) return 0;
+    const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va <= 0 || vb <= 0 ? 0 : cov / std::sqrt(va * vb);
+}
+
+double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b, long* bestLag = nullptr) {
+    double best = -1;
+    for (long lag = -static_cast<long>(a.size()); lag < static_cast<long>(b.size()); ++lag) {
+        const double c = correlation(a, b, lag);
+        if (c > best) {
+            best = c;
+            if (bestLag) *bestLag = lag;
+        }
+    }
+    return best;
+}
+
+int compareMusic(const char* dosboxPath, const char* virtualPath, const char* thresholdText) {
+    std::vector<double> dosbox, virtualPc;
+    if (!envelope(dosboxPath, dosbox) || dosbox.size() < 300) return fail(std::string("no usable WAV ") + dosboxPath);
+    if (!envelope(virtualPath, virtualPc)) return fail(std::string("no usable WAV ") + virtualPath);
+    // DOSBox's capture starts and ends when the check presses its key: drop
+    // the first and last half second, which may hold the start of the run.
+    dosbox.erase(dosbox.begin(), dosbox.begin() + 50);
+    dosbox.resize(dosbox.size() - 50);
+    const double threshold = std::atof(thresholdText);
+    long lag = 0;
+    const double best = bestCorrelation(dosbox, virtualPc, &lag);
+    std::vector<double> reversed(virtualPc.rbegin(), virtualPc.rend());
+    const double wrong = bestCorrelation(dosbox, reversed);
+    const std::vector<double> silence(virtualPc.size(), 0.0);
+    const double silent = bestCorrelation(dosbox, silence);
+    const bool ok = best >= threshold && wrong < threshold && silent < threshold;
+    std::printf("%s music: envelope correlation %.3f at %.2f s (threshold %.2f); reversed song %.3f, silence %.3f\n",
+                ok ? "ok" : "FAIL", best, lag / 100.0, threshold, wrong, silent);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "picture" && argc == 5) return comparePicture(argv[2], argv[3], argv[4]);
+    if (what == "text" && argc == 5) return compareText(argv[2], argv[3], argv[4]);
+    if (what == "message" && argc == 5) return compareMessage(argv[2], argv[3], argv[4]);
+    if (what == "music" && argc == 5) return compareMusic(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr,
+                 "usage: compare_runs picture DOSBOX.png VIRTUAL.png PICTURE.bin\n"
+                 "       compare_runs text SAVESTAT.BIN END_SCREEN.bin STATUS\n"
+                 "       compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN\n"
+                 "       compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD\n");
+    return 2;
+}

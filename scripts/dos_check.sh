@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Runs LOADER.EXE in DOSBox 0.74 on five machines and compares each run with
+# the virtual PC on what does not depend on DOSBox's wall-clock pace:
+#   svga_et4000, svga_paradise, svga_s3 (VESA): the picture after the reveal,
+#     the end screen left in text memory, the exit status, the keyboard buffer
+#     after keys typed during the show (only Escape gets through), and the
+#     music's loudness envelope;
+#   vgaonly, svga_et3000 (DOSBox's ET3000 cannot be detected): the no-card
+#     message byte for byte and exit status 1.
+# Each show runs in a private Xvfb; xdotool presses the keys and DOSBox's
+# capture keys (Ctrl+F5 screenshot, Ctrl+F6 sound). Prints "N passed, M failed".
+#   scripts/dos_check.sh [BUILD_DIR]      (default build/, built first)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-${LOADER_BUILD_DIR:-build}}
+
+needed=(dosbox:dosbox Xvfb:xvfb xdotool:xdotool)
+missing=()
+for pair in "${needed[@]}"; do
+  command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null || exit 1
+  else
+    echo "The DOSBox check needs ${missing[*]}. Install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+if [ $# -eq 0 ]; then
+  LOADER_BUILD_DIR=$build bash scripts/build.sh >/dev/null || { echo "build failed" >&2; exit 1; }
+fi
+exe=$build/dos/LOADER.EXE
+savestat=$build/dos/SAVESTAT.COM
+compare=$build/dos/compare_runs
+loader=$build/loader
+for f in "$exe" "$savestat" "$compare" "$loader"; do
+  [ -e "$f" ] || { echo "missing $f: build first (scripts/build.sh)" >&2; exit 1; }
+done
+
+# Envelope correlation that a run must reach: DOSBox's runs measured 0.90 to
+# 0.97 against the virtual PC's song, the same song reversed 0.58 to 0.69 and
+# silence 0 (each run prints all three).
+music_threshold=${LOADER_DOS_MUSIC_THRESHOLD:-0.8}
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+report() {  # report CASE RESULT-LINE...
+  local name=$1; shift
+  local line
+  for line in "$@"; do
+    echo "$name: $line"
+    case $line in ok*) passed=$((passed + 1)) ;; *) failed=$((failed + 1)) ;; esac
+  done
+}
+
+dosbox_conf() {  # dosbox_conf MACHINE DIR
+  cat > "$2/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[dosbox]
+machine=$1
+memsize=16
+captures=$2/cap
+[cpu]
+core=normal
+cycles=fixed 30000
+[sblaster]
+sbtype=sb16
+[speaker]
+pcspeaker=false
+CONF
+}
+
+# The virtual PC's run on the same card kind: the picture after the reveal,
+# the song, and the no-card message.
+virtual_pc() {  # virtual_pc VIDEO DIR
+  "$loader" --headless --video "$1" --keys esc@40 --screenshot "$2/virtual.png@20" --wav "$2/virtual.wav" \
+    --no-end-screen >"$2/virtual.txt" 2>"$2/virtual.err"
+}
+
+no_card_case() {  # no_card_case MACHINE VIDEO
+  local dir=$work/$1
+  mkdir -p "$dir/cap"
+  cp "$exe" "$dir/LOADER.EXE"
+  cp "$savestat" "$dir/SAVESTAT.COM"
+  dosbox_conf "$1" "$dir"
+  "$loader" --headless --video "$2" --no-end-screen >"$dir/virtual.txt" 2>/dev/null
+  local status=$?
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf "$dir/dosbox.conf" \
+    -c "mount c \"$dir\"" -c "c:" -c "LOADER.EXE > DOSBOX.TXT" -c "SAVESTAT.COM" -c "exit" >"$dir/dosbox.log" 2>&1
+  local line
+  line=$("$compare" message "$dir/DOSBOX.TXT" "$dir/virtual.txt" "$dir/SAVESTAT.BIN")
+  [ "$status" -eq 1 ] || line="FAIL the virtual PC's no-card run ended with status $status"
+  report "$1" "$line"
+}
+
+show_case() {  # show_case MACHINE VIDEO
+  local dir=$work/$1
+  mkdir -p "$dir/cap"
+  cp "$exe" "$dir/LOADER.EXE"
+  cp "$savestat" "$dir/SAVESTAT.COM"
+  dosbox_conf "$1" "$dir"
+  virtual_pc "$2" "$dir" || { report "$1" "FAIL the virtual PC's run failed: $(head -c 300 "$dir/virtual.err")"; return; }
+
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 800x600x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  local xvfb=$!
+  local display
+  read -r -t 10 display <&"$fd" || { report "$1" "FAIL Xvfb did not start"; kill $xvfb; return; }
+  exec {fd}<&-
+  export DISPLAY=:$display
+  SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$dir/dosbox.conf" \
+    -c "mount c \"$dir\"" -c "c:" -c "LOADER.EXE" -c "SAVESTAT.COM" -c "exit" >"$dir/dosbox.log" 2>&1 &
+  local dosbox=$!
+  local window="" i
+  for i in $(seq 1 100); do
+    window=$(xdotool search --class dosbox 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    report "$1" "FAIL no DOSBox window: $(tail -2 "$dir/dosbox.log")"
+    kill $dosbox $xvfb 2>/dev/null
+    return
+  fi
+  sleep 1  # DOSBox takes keys once its window is up and mapped
+  xdotool key --window "$window" ctrl+F6  # start the sound capture
+
+  # Screenshots until the revealed picture is there (the reveal's pace is
+  # DOSBox's: it takes a few seconds of wall time).
+  local picture="FAIL picture: no screenshot"
+  for i in $(seq 1 30); do
+    sleep 1.5
+    xdotool key --window "$window" ctrl+F5
+    sleep 0.5
+    local shot
+    shot=$(ls -t "$dir"/cap/*.png 2>/dev/null | head -1)
+    [ -n "$shot" ] || continue
+    picture=$("$compare" picture "$shot" "$dir/virtual.png" "$root/assets/data/picture.bin")
+    case $picture in ok*) break ;; esac
+  done
+
+  # Keys typed during the show must not reach the BIOS; then Escape ends it.
+  xdotool key --window "$window" --delay 80 a b c 1 Return space F1 Tab
+  sleep 2
+  xdotool key --window "$window" ctrl+F6  # stop the sound capture
+  sleep 0.3
+  xdotool key --window "$window" Escape
+  for i in $(seq 1 300); do
+    [ -s "$dir/SAVESTAT.BIN" ] && break
+    sleep 0.1
+  done
+  wait $dosbox 2>/dev/null
+  kill $xvfb 2>/dev/null
+  wait $xvfb 2>/dev/null
+
+  local text music
+  text=$("$compare" text "$dir/SAVESTAT.BIN" "$root/assets/data/end_screen.bin" 0)
+  local wav
+  wav=$(ls "$dir"/cap/*.wav 2>/dev/null | head -1)
+  if [ -n "$wav" ]; then
+    music=$("$compare" music "$wav" "$dir/virtual.wav" "$music_threshold")
+  else
+    music="FAIL music: DOSBox wrote no sound capture"
+  fi
+  report "$1" "$picture" "$text" "$music"
+}
+
+show_case svga_et4000 et4000
+show_case svga_paradise paradise
+show_case svga_s3 vesa
+no_card_case vgaonly vga
+no_card_case svga_et3000 vga
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
