@@ -89,18 +89,18 @@ void notePitch(uint8_t channel, uint8_t note, uint8_t& low, uint8_t& high) {
     int32_t steps = (static_cast<int32_t>(note) + state.transposition) * pitchStepsPerSemitone + ch.fineTune + ch.bend;
     if (steps < 0) steps = 0;
     if (steps > highestNote * pitchStepsPerSemitone) steps = highestNote * pitchStepsPerSemitone;
-    int16_t block = static_cast<int16_t>(steps / pitchStepsPerOctave) - 1;
-    uint16_t fnum = fnumTable.fnum[steps % pitchStepsPerOctave];
-    if (block < 0) {
-        fnum = static_cast<uint16_t>(fnum >> 1);
-        block = 0;
-    }
-    if (block > highestBlock) block = highestBlock;
+    // The table's F-number (times eight) is the one for block `octaveBlock`.
+    int16_t octaveBlock = static_cast<int16_t>(steps / pitchStepsPerOctave) - 1;
+    uint16_t eighths = fnumTable.fnumEighths[steps % pitchStepsPerOctave];
     // The lowest block that keeps the F-number within 10 bits is the finest.
-    if (block > 0 && fnum * 2 <= maxFnum) {
-        fnum = static_cast<uint16_t>(fnum * 2);
-        --block;
-    }
+    int16_t block = eighths <= 4 * maxFnum ? octaveBlock - 1 : octaveBlock;
+    if (block < 0) block = 0;
+    // Notes above block 7 (from MIDI 108) keep their pitch in a larger
+    // F-number; past 10 bits the chip's highest pitch is the nearest it has.
+    if (block > highestBlock) block = highestBlock;
+    int16_t shift = static_cast<int16_t>(block - octaveBlock + 3);  // F-number = eighths / 2^shift, rounded
+    uint32_t fnum = shift > 0 ? (eighths + (1u << (shift - 1))) >> shift : eighths;
+    if (fnum > maxFnum) fnum = maxFnum;
     low = static_cast<uint8_t>(fnum);
     high = static_cast<uint8_t>((block << 2) | (fnum >> 8));
 }
