@@ -17,6 +17,7 @@ constexpr uint16_t answerUnknown = 0xFFFF;
 constexpr uint16_t answerAlreadyPlaying = 0xFFFE;
 constexpr uint16_t answerNotPlaying = 0xFFFD;
 constexpr uint16_t answerNotPaused = 0xFFFC;
+constexpr uint16_t answerClockTooFast = 0xFFFB;
 constexpr uint16_t answerBusy = 0xFFF8;
 
 constexpr uint8_t timerVector = 0x08;
@@ -128,10 +129,19 @@ void dispatch(platform::Registers& regs) {
         regs.ax = answerOk;
         break;
     case functionSystemClock:
+        if (!divisorServed(regs.ax)) {
+            regs.ax = answerClockTooFast;
+            break;
+        }
         state.systemDivisor = regs.ax;
         regs.ax = answerOk;
         break;
     case functionDriverClock:
+        // A clock too fast to serve is refused: the driver keeps the one it has.
+        if (!divisorServed(regs.ax)) {
+            regs.ax = answerClockTooFast;
+            break;
+        }
         state.driverDivisor = regs.ax;
         programSystemTimer(regs.ax);
         regs.ax = answerOk;

@@ -10,6 +10,8 @@
 //    3  AX system clock divisor (0 = 65,536): the rate at which timer
 //       interrupts are passed on to the handler found on vector 8
 //    4  AX driver clock divisor: the PIT is reprogrammed at once
+//       3 and 4 answer 0xFFFB to a divisor from 1 to 1,192 (a clock over
+//       1,000 Hz) and keep the clock they had
 //    5  AX transposition in semitones (signed)
 //    6  DX:AX music block: plays from its first event, status 0xFF;
 //       0xFFFE when music plays already

@@ -80,9 +80,26 @@ void Machine::idleUntil(Nanoseconds time) {
 }
 
 void Machine::deliverInterrupts() {
+    // The outermost delivery holds up the program. When its handlers take
+    // longer than the interrupts' period (a timer reprogrammed faster than its
+    // handler can run), the next request is always waiting by the time the
+    // last handler returns and the program never runs again: on a real PC the
+    // machine would hang there. That is a fault of the run, said once it has
+    // lasted a virtual second, not a host that spins for ever.
+    const bool outermost = !delivering_;
+    const Nanoseconds since = now_;
+    struct Delivering {
+        bool& flag;
+        bool outer;
+        ~Delivering() {
+            if (outer) flag = false;
+        }
+    } delivering{delivering_, outermost};
+    delivering_ = true;
     while (interruptFlag()) {
         int irq = pic_.deliverable();
         if (irq < 0) return;
+        if (outermost && now_ - since > starvationLimitNs) starved(irq);
         uint8_t vec = pic_.acknowledge(irq);
         if (trace_.enabled()) trace_.irq(now_, irq);
         platform::Registers regs;
@@ -92,6 +109,15 @@ void Machine::deliverInterrupts() {
         runNative(vector(vec), regs, "interrupt");
         flags_ = saved;  // IRET
     }
+}
+
+void Machine::starved(int irq) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "for a whole virtual second the CPU ran nothing but interrupt handlers: IRQ %d was requested again "
+                  "before its handler returned each time (PIT channel 0 at %.0f Hz), so the program could not run",
+                  irq, static_cast<double>(Pit::inputClockHz) / pit_->channel0Divisor());
+    throw MachineFault(text);
 }
 
 void Machine::setInterruptFlag(bool on) {

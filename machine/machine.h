@@ -135,6 +135,7 @@ private:
     void catchUp(Nanoseconds target);
     uint8_t readThroughBus(uint16_t port);
     void deliverInterrupts();
+    [[noreturn]] void starved(int irq);
     void runNative(platform::FarPtr target, platform::Registers& regs, const char* how);
     void boot();
 
@@ -156,6 +157,8 @@ private:
     uint16_t flags_ = 0x0002;
     bool checkInterrupts_ = false;
     bool stopRequested_ = false;
+    bool delivering_ = false;  // inside the outermost deliverInterrupts
+    static constexpr Nanoseconds starvationLimitNs = nsPerSecond;
     int interruptDepth_ = 0;
     std::deque<platform::Registers> interruptRegs_;  // references stay valid as it grows
 

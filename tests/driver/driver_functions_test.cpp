@@ -209,4 +209,33 @@ TEST(DriverHooks, KeyboardInterruptsGoOnToTheHandlerBeneath) {
     EXPECT_EQ(seen, 3);
 }
 
+// A CMF header can ask for any clock up to 65,535 ticks a second. Faster than
+// the driver's timer interrupt can be served on the slowest CPU, the driver
+// keeps its clock and the program goes on.
+TEST(DriverTimer, AClockFasterThanItsInterruptCanBeServedIsRefused) {
+    machine::MachineConfig config;
+    config.cpu = &machine::cpuProfile386();
+    for (uint16_t ticksPerSecond : {uint16_t{20000}, uint16_t{32767}, uint16_t{1001}}) {
+        SCOPED_TRACE(ticksPerSecond);
+        DriverRig rig(config);
+        ASSERT_EQ(rig.start(), 1);
+        std::vector<uint8_t> music;
+        for (int i = 0; i < 200; ++i) music.insert(music.end(), {0x01, 0x90, static_cast<uint8_t>(40 + i % 40), 0x7F});
+        music.insert(music.end(), {0x00, 0xFF, 0x2F, 0x00});
+        rig.call(8);
+        EXPECT_NE(rig.call(4, static_cast<uint16_t>(1193180 / ticksPerSecond)).ax, 0);
+        EXPECT_EQ(rig.m.pit().channel0Divisor(), 65536u);
+        rig.playSong(rig.placeAtSegmentEnd(driver_test::makeCmf({driver_test::plainInstrument()}, music, ticksPerSecond),
+                                           driver_test::songSegment));
+        EXPECT_EQ(rig.m.pit().channel0Divisor(), 12428u);  // the default 96 ticks a second
+        machine::Nanoseconds start = rig.m.now();
+        rig.run(nsPerSecond);
+        EXPECT_LT(rig.m.now() - start, nsPerSecond + 10 * machine::nsPerMillisecond);
+    }
+    DriverRig rig(config);
+    ASSERT_EQ(rig.start(), 1);
+    EXPECT_EQ(rig.call(4, 1193).ax, 0);  // 1,000 ticks a second is served
+    EXPECT_EQ(rig.m.pit().channel0Divisor(), 1193u);
+}
+
 }  // namespace
