@@ -30,6 +30,7 @@ void Dos::service(platform::Registers& r) {
         case 0x02: {
             auto c = static_cast<uint8_t>(r.dx);
             if (machine_.onStandardOutput) machine_.onStandardOutput(&c, 1);
+            toScreen(c);
             break;
         }
         case 0x09:
@@ -83,6 +84,7 @@ void Dos::print(platform::Registers& r) {
     for (uint32_t i = 0; i < maxPrintBytes; ++i) {
         uint8_t c = machine_.memory().read8(linearAddress(r.ds, static_cast<uint16_t>(r.dx + i)));
         if (c == '$') break;
+        toScreen(c);
         chunk[used++] = c;
         if (used == sizeof chunk) {
             if (machine_.onStandardOutput) machine_.onStandardOutput(chunk, used);
@@ -91,6 +93,16 @@ void Dos::print(platform::Registers& r) {
     }
     if (used > 0 && machine_.onStandardOutput) machine_.onStandardOutput(chunk, used);
     r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | '$');
+}
+
+void Dos::toScreen(uint8_t c) {
+    // Standard output is CON, the screen: DOS's console driver writes each
+    // character with the video BIOS's teletype call, which moves the cursor,
+    // wraps and scrolls. (The host's standard output gets the bytes too.)
+    platform::Registers teletype;
+    teletype.ax = static_cast<uint16_t>(0x0E00 | c);
+    teletype.bx = 0x0007;  // page 0, light grey in graphics modes
+    machine_.softwareInterrupt(0x10, teletype, false);
 }
 
 bool Dos::allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest) {

@@ -1,5 +1,6 @@
 // DOS's INT 21h services that a program like ours uses: print a "$"-ended
-// string (AH=09h), print a character (02h), get/set a vector (35h/25h),
+// string (AH=09h) and print a character (02h), both to the screen through the
+// video BIOS and to the host's standard output, get/set a vector (35h/25h),
 // version (30h), allocate/free memory (48h/49h) from a chain of memory
 // control blocks, and terminate (4Ch).
 //
@@ -30,6 +31,7 @@ public:
 private:
     void service(platform::Registers& r);
     void print(platform::Registers& r);
+    void toScreen(uint8_t c);
     bool allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
     bool release(uint16_t segment);
     void merge();

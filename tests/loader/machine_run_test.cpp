@@ -115,6 +115,29 @@ TEST(NoCardRun, PlainVgaPrintsTheMessageAndExitsWithStatusOne) {
     for (const char* soundPort : {" 226 ", " 22a ", " 22c ", " 22e ", " 228 ", " 229 "})
         EXPECT_EQ(occurrences(log, soundPort), 0u) << soundPort;
     EXPECT_EQ(session.machine().vga().currentMode(), 0x03);
+
+    // DOS writes standard output to CON, the screen, through the video BIOS:
+    // the message is on the text screen too, line by line after the prompt.
+    auto screenRow = [&](int row) {
+        std::string text;
+        for (int column = 0; column < 80; ++column) {
+            uint32_t at = 0xB8000 + static_cast<uint32_t>(row * 80 + column) * 2;
+            text.push_back(static_cast<char>(session.machine().memory().read8(at)));
+        }
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    const std::string lines[] = {" It appears that you do not have a TSENG, TRIDENT, PARADISE,",
+                                 " OR 100% VESA SUPER VGA video card, which is required for this",
+                                 " awesome loader.  If you do and see this message, please notify",
+                                 " Copper Surveyor <KeLP> Senior Staff, THANX!!!"};
+    int first = -1;
+    for (int row = 0; row < 25 && first < 0; ++row) {
+        if (screenRow(row) == lines[0]) first = row;
+    }
+    ASSERT_GE(first, 1) << "the message is not on the screen; row 0: " << screenRow(0);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(screenRow(first + i), lines[i]);
+    EXPECT_EQ(session.machine().vga().cursor().row, first + 4);
+    EXPECT_EQ(session.machine().vga().cursor().column, 0);
 }
 
 }  // namespace
