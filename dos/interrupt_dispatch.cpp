@@ -8,6 +8,7 @@
 //   then, for a driver stub: +44 the block's CS; then IP, CS (and FLAGS).
 #include "driver/fm_driver.h"
 #include "dos/real_mode.h"
+#include "dos/trace.h"
 #include "platform/platform.h"
 
 namespace {
@@ -58,7 +59,9 @@ extern "C" void dosDispatch(uint32_t frameSegment, uint32_t frameOffset) {
     const platform::FarPtr frame{static_cast<uint16_t>(frameOffset), static_cast<uint16_t>(frameSegment)};
     const uint16_t slot = frameWord(frame, frameSlot);
     if (slot < dos::isrSlotCount) {
+        dos::trace::enterInterrupt();
         isrHandlers[slot]();
+        dos::trace::leaveInterrupt();
         return;
     }
     platform::Registers regs = registersOf(frame);
@@ -68,8 +71,16 @@ extern "C" void dosDispatch(uint32_t frameSegment, uint32_t frameOffset) {
         storeRegisters(frame, regs);
         break;
     // An interrupt leaves the interrupted code's registers as they were.
-    case dos::driverTimerSlot: fmdriver::fmDriverTimerInterrupt(regs); break;
-    case dos::driverKeyboardSlot: fmdriver::fmDriverKeyboardInterrupt(regs); break;
+    case dos::driverTimerSlot:
+        dos::trace::enterInterrupt();
+        fmdriver::fmDriverTimerInterrupt(regs);
+        dos::trace::leaveInterrupt();
+        break;
+    case dos::driverKeyboardSlot:
+        dos::trace::enterInterrupt();
+        fmdriver::fmDriverKeyboardInterrupt(regs);
+        dos::trace::leaveInterrupt();
+        break;
     default: break;
     }
 }

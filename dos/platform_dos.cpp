@@ -3,6 +3,7 @@
 // interrupt thunk saves and restores, so an interrupt between loading FS and
 // the access cannot send the access elsewhere.
 #include "dos/real_mode.h"
+#include "dos/trace.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -13,9 +14,15 @@ uint8_t portIn(uint16_t port) {
     return value;
 }
 
-void portOut(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
+void portOut(uint16_t port, uint8_t value) {
+    dos::trace::portOut(port, value);
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
 
-void portOutWord(uint16_t port, uint16_t value) { asm volatile("outw %0, %1" : : "a"(value), "Nd"(port)); }
+void portOutWord(uint16_t port, uint16_t value) {
+    dos::trace::portOutWord(port, value);
+    asm volatile("outw %0, %1" : : "a"(value), "Nd"(port));
+}
 
 void portInString(uint16_t port, uint8_t* buffer, uint16_t count) {
     uint32_t destination = reinterpret_cast<uint32_t>(buffer);
@@ -24,13 +31,17 @@ void portInString(uint16_t port, uint8_t* buffer, uint16_t count) {
 }
 
 void portOutString(uint16_t port, const uint8_t* buffer, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) dos::trace::portOut(port, buffer[i]);
     uint32_t source = reinterpret_cast<uint32_t>(buffer);
     uint32_t n = count;
     asm volatile("addr32 rep outsb" : "+S"(source), "+c"(n) : "d"(port) : "memory");
 }
 
 void disableInterrupts() { asm volatile("cli" : : : "memory"); }
-void enableInterrupts() { asm volatile("sti" : : : "memory"); }
+void enableInterrupts() {
+    asm volatile("sti" : : : "memory");
+    dos::trace::safePoint();
+}
 
 uint16_t saveFlags() {
     uint16_t flags;
@@ -38,7 +49,10 @@ uint16_t saveFlags() {
     return flags;
 }
 
-void restoreFlags(uint16_t flags) { asm volatile("pushw %0\n\tpopfw" : : "r"(flags) : "memory", "cc"); }
+void restoreFlags(uint16_t flags) {
+    asm volatile("pushw %0\n\tpopfw" : : "r"(flags) : "memory", "cc");
+    dos::trace::safePoint();
+}
 
 uint8_t peekByte(FarPtr address) {
     uint8_t value;
@@ -113,23 +127,37 @@ FarPtr readVector(uint8_t vector) {
 }
 
 void writeVector(uint8_t vector, FarPtr handler) {
+    dos::trace::vectorWrite(vector, handler);
     FarPtr entry{static_cast<uint16_t>(vector * 4), 0};
     pokeWord(entry, handler.offset);
     pokeWord(farOffset(entry, 2), handler.segment);
 }
 
-void videoBios(Registers& regs) { dosInterrupt10(&regs); }
+void videoBios(Registers& regs) {
+    dos::trace::interruptCall(0x10, regs);
+    dosInterrupt10(&regs);
+}
 
 uint16_t keyboardPeek() {
     Registers regs;
     regs.ax = 0x0100;
+    dos::trace::interruptCall(0x16, regs);
     dosInterrupt16(&regs);
     return (regs.flags & flagZero) ? 0 : (regs.ax == 0 ? 1 : regs.ax);
 }
 
-void dosCall(Registers& regs) { dosInterrupt21(&regs); }
+void dosCall(Registers& regs) {
+    dos::trace::interruptCall(0x21, regs);
+    if ((regs.ax >> 8) == 0x4C) dos::trace::finish();
+    dosInterrupt21(&regs);
+}
 
-void farCall(FarPtr target, Registers& regs) { dosFarCall(&target, &regs); }
+void farCall(FarPtr target, Registers& regs) {
+    dos::trace::farCall(target, regs);
+    dos::trace::enterFarCall();
+    dosFarCall(&target, &regs);
+    dos::trace::leaveFarCall();
+}
 
 void delayLoop(uint16_t passes) { dosDelayLoop(passes); }
 

@@ -239,7 +239,7 @@ std::string helpText() {
            "                        interrupt, one per line with its time in seconds:\n"
            "                        \"0.012345 out 3ce <- 09\", \"in 3da -> 00 (x15890)\" for a run of\n"
            "                        equal reads, \"outw\", \"int10 ax=.. bx=.. cx=.. dx=..\",\n"
-           "                        \"call SEG:OFF ax=..\", \"vec 09 <- SEG:OFF\", \"irq 0\"\n"
+           "                        \"call SEG:OFF ax=..\", \"vec 09 <- SEG:OFF\", \"irq 0\" ... \"iret\"\n"
            "  --no-end-screen       do not print the final text screen to the terminal\n"
            "  Files but the trace are written as NAME.part and renamed into place when complete; a\n"
            "  stopped run (status 4) completes them up to the moment it stopped. Every path is\n"

@@ -108,6 +108,7 @@ void Machine::deliverInterrupts() {
         now_ += config_.cpu->interruptNs;
         runNative(vector(vec), regs, "interrupt");
         flags_ = saved;  // IRET
+        if (trace_.enabled()) trace_.note(now_, "iret");
     }
 }
 

@@ -9,6 +9,7 @@
 //   0.012600 vec 09 <- 0700:0000
 //   0.012700 call 7000:0000 ax=0220 bx=fffd cx=0000 dx=0000
 //   0.012800 irq 0
+//   0.012830 iret            (the handler of the last irq has returned)
 //
 // A run of identical reads of one port (a busy wait) is written once, with
 // the number of reads: "0.016000 in 3da -> 00 (x15890)".

@@ -4,7 +4,8 @@
 #   svga_et4000, svga_paradise, svga_s3 (VESA): the picture after the reveal,
 #     the end screen left in text memory, the exit status, the keyboard buffer
 #     after keys typed during the show (only Escape gets through), and the
-#     music's loudness envelope;
+#     music's loudness envelope; and the test build's in-program trace of
+#     the main flow against the virtual PC's --trace;
 #   vgaonly, svga_et3000 (DOSBox's ET3000 cannot be detected): the no-card
 #     message byte for byte and exit status 1.
 # Each show runs in a private Xvfb; xdotool presses the keys and DOSBox's
@@ -35,10 +36,11 @@ if [ $# -eq 0 ]; then
   LOADER_BUILD_DIR=$build bash scripts/build.sh >/dev/null || { echo "build failed" >&2; exit 1; }
 fi
 exe=$build/dos/LOADER.EXE
+traced_exe=$build/dos/LOADTRC.EXE
 savestat=$build/dos/SAVESTAT.COM
 compare=$build/dos/compare_runs
 loader=$build/loader
-for f in "$exe" "$savestat" "$compare" "$loader"; do
+for f in "$exe" "$traced_exe" "$savestat" "$compare" "$loader"; do
   [ -e "$f" ] || { echo "missing $f: build first (scripts/build.sh)" >&2; exit 1; }
 done
 
@@ -101,10 +103,60 @@ no_card_case() {  # no_card_case MACHINE VIDEO
   report "$1" "$line"
 }
 
+# Starts DOSBox on PROGRAM in the case's Xvfb and waits for its window.
+start_dosbox() {  # start_dosbox DIR PROGRAM
+  SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$1/dosbox.conf" \
+    -c "mount c \"$1\"" -c "c:" -c "$2" -c "SAVESTAT.COM" -c "exit" >"$1/dosbox-$2.log" 2>&1 &
+  dosbox=$!
+  window=""
+  local i
+  for i in $(seq 1 100); do
+    window=$(xdotool search --class dosbox 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] && sleep 1  # DOSBox takes keys once its window is up and mapped
+  [ -n "$window" ]
+}
+
+# Screenshots until the revealed picture is there (the reveal's pace is
+# DOSBox's: it takes a few seconds of wall time); sets $picture.
+wait_for_picture() {  # wait_for_picture DIR
+  picture="FAIL picture: no screenshot"
+  local i shot
+  for i in $(seq 1 30); do
+    sleep 1.5
+    xdotool key --window "$window" ctrl+F5
+    sleep 0.5
+    shot=$(ls -t "$1"/cap/*.png 2>/dev/null | head -1)
+    [ -n "$shot" ] || continue
+    picture=$("$compare" picture "$shot" "$1/virtual.png" "$root/assets/data/picture.bin")
+    case $picture in ok*) return 0 ;; esac
+  done
+  return 1
+}
+
+# Keys typed during the show must not reach the BIOS; then Escape ends it and
+# SAVESTAT.COM saves what the program left.
+end_show() {  # end_show DIR
+  xdotool key --window "$window" --delay 80 a b c 1 Return space F1 Tab
+  sleep 2
+  [ "${capture_sound:-0}" -eq 1 ] && xdotool key --window "$window" ctrl+F6  # stop the sound capture
+  sleep 0.3
+  xdotool key --window "$window" Escape
+  local i
+  for i in $(seq 1 300); do
+    [ -s "$1/SAVESTAT.BIN" ] && break
+    sleep 0.1
+  done
+  wait $dosbox 2>/dev/null
+}
+
 show_case() {  # show_case MACHINE VIDEO
   local dir=$work/$1
   mkdir -p "$dir/cap"
   cp "$exe" "$dir/LOADER.EXE"
+  cp "$traced_exe" "$dir/LOADTRC.EXE"
   cp "$savestat" "$dir/SAVESTAT.COM"
   dosbox_conf "$1" "$dir"
   virtual_pc "$2" "$dir" || { report "$1" "FAIL the virtual PC's run failed: $(head -c 300 "$dir/virtual.err")"; return; }
@@ -116,54 +168,18 @@ show_case() {  # show_case MACHINE VIDEO
   read -r -t 10 display <&"$fd" || { report "$1" "FAIL Xvfb did not start"; kill $xvfb; return; }
   exec {fd}<&-
   export DISPLAY=:$display
-  SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$dir/dosbox.conf" \
-    -c "mount c \"$dir\"" -c "c:" -c "LOADER.EXE" -c "SAVESTAT.COM" -c "exit" >"$dir/dosbox.log" 2>&1 &
-  local dosbox=$!
-  local window="" i
-  for i in $(seq 1 100); do
-    window=$(xdotool search --class dosbox 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then
-    report "$1" "FAIL no DOSBox window: $(tail -2 "$dir/dosbox.log")"
+
+  if ! start_dosbox "$dir" LOADER.EXE; then
+    report "$1" "FAIL no DOSBox window: $(grep -v XGetInputFocus "$dir/dosbox-LOADER.EXE.log" | tail -1)"
     kill $dosbox $xvfb 2>/dev/null
     return
   fi
-  sleep 1  # DOSBox takes keys once its window is up and mapped
+  capture_sound=1
   xdotool key --window "$window" ctrl+F6  # start the sound capture
-
-  # Screenshots until the revealed picture is there (the reveal's pace is
-  # DOSBox's: it takes a few seconds of wall time).
-  local picture="FAIL picture: no screenshot"
-  for i in $(seq 1 30); do
-    sleep 1.5
-    xdotool key --window "$window" ctrl+F5
-    sleep 0.5
-    local shot
-    shot=$(ls -t "$dir"/cap/*.png 2>/dev/null | head -1)
-    [ -n "$shot" ] || continue
-    picture=$("$compare" picture "$shot" "$dir/virtual.png" "$root/assets/data/picture.bin")
-    case $picture in ok*) break ;; esac
-  done
-
-  # Keys typed during the show must not reach the BIOS; then Escape ends it.
-  xdotool key --window "$window" --delay 80 a b c 1 Return space F1 Tab
-  sleep 2
-  xdotool key --window "$window" ctrl+F6  # stop the sound capture
-  sleep 0.3
-  xdotool key --window "$window" Escape
-  for i in $(seq 1 300); do
-    [ -s "$dir/SAVESTAT.BIN" ] && break
-    sleep 0.1
-  done
-  wait $dosbox 2>/dev/null
-  kill $xvfb 2>/dev/null
-  wait $xvfb 2>/dev/null
-
-  local text music
+  wait_for_picture "$dir"
+  end_show "$dir"
+  local text music wav
   text=$("$compare" text "$dir/SAVESTAT.BIN" "$root/assets/data/end_screen.bin" 0)
-  local wav
   wav=$(ls "$dir"/cap/*.wav 2>/dev/null | head -1)
   if [ -n "$wav" ]; then
     music=$("$compare" music "$wav" "$dir/virtual.wav" "$music_threshold")
@@ -171,6 +187,20 @@ show_case() {  # show_case MACHINE VIDEO
     music="FAIL music: DOSBox wrote no sound capture"
   fi
   report "$1" "$picture" "$text" "$music"
+
+  # The test build's in-program trace against the virtual PC's --trace.
+  capture_sound=0
+  rm -f "$dir/SAVESTAT.BIN"
+  local trace="FAIL trace: no DOSBox window"
+  if start_dosbox "$dir" LOADTRC.EXE; then
+    wait_for_picture "$dir"
+    end_show "$dir"
+    "$loader" --headless --video "$2" --keys esc@30 --trace "$dir/virtual.trace" --no-end-screen >/dev/null 2>&1
+    trace=$("$compare" trace "$dir/TRACE.BIN" "$dir/virtual.trace")
+  fi
+  report "$1" "$trace"
+  kill $xvfb 2>/dev/null
+  wait $xvfb 2>/dev/null
 }
 
 show_case svga_et4000 et4000

@@ -13,11 +13,17 @@
 //   compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD
 //       the loudness envelopes (10 ms) correlate at least THRESHOLD at the
 //       best lag; the reversed envelope and silence must stay below it
+//   compare_runs trace TRACE.BIN VIRTUAL.trace
+//       the main flow's port writes, BIOS and DOS calls, far calls and vector
+//       writes of LOADTRC.EXE equal the virtual PC's --trace operation for
+//       operation (see compareTrace for what may differ)
 //
 // Each prints one line saying what it compared and exits 0 when it holds.
 #include <png.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -210,6 +216,189 @@ int compareMusic(const char* dosboxPath, const char* virtualPath, const char* th
     return ok ? 0 : 1;
 }
 
+
+// --- Traces ----------------------------------------------------------------
+// One operation of the main flow, as the virtual PC's trace writes it but
+// without its time.
+using Ops = std::vector<std::string>;
+
+std::string hex(unsigned v, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*x", digits, v);
+    return text;
+}
+
+std::string registersText(unsigned ax, unsigned bx, unsigned cx, unsigned dx) {
+    return "ax=" + hex(ax, 4) + " bx=" + hex(bx, 4) + " cx=" + hex(cx, 4) + " dx=" + hex(dx, 4);
+}
+
+bool readDosTrace(const std::string& path, Ops& ops) {
+    const Bytes f = readFile(path);
+    if (f.empty()) return false;
+    auto w = [&](size_t at) { return unsigned{f[at]} | unsigned{f[at + 1]} << 8; };
+    size_t at = 0;
+    while (at < f.size()) {
+        const uint8_t kind = f[at];
+        if (kind == 'o' && at + 4 <= f.size()) {
+            ops.push_back("out " + hex(w(at + 1), 3) + " <- " + hex(f[at + 3], 2));
+            at += 4;
+        } else if (kind == 'w' && at + 5 <= f.size()) {
+            ops.push_back("outw " + hex(w(at + 1), 3) + " <- " + hex(w(at + 3), 4));
+            at += 5;
+        } else if (kind == 'i' && at + 10 <= f.size()) {
+            ops.push_back("int" + hex(f[at + 1], 2) + " " + registersText(w(at + 2), w(at + 4), w(at + 6), w(at + 8)));
+            at += 10;
+        } else if (kind == 'c' && at + 13 <= f.size()) {
+            ops.push_back("call " + hex(w(at + 3), 4) + ":" + hex(w(at + 1), 4) + " " +
+                          registersText(w(at + 5), w(at + 7), w(at + 9), w(at + 11)));
+            at += 13;
+        } else if (kind == 'v' && at + 6 <= f.size()) {
+            ops.push_back("vec " + hex(f[at + 1], 2) + " <- " + hex(w(at + 4), 4) + ":" + hex(w(at + 2), 4));
+            at += 6;
+        } else {
+            return false;  // 'x': the trace overflowed; anything else: cut short
+        }
+    }
+    return true;
+}
+
+// The virtual PC's trace: reads and everything between an "irq" line and its
+// "iret" are left out, as the in-program trace leaves them out.
+bool readVirtualTrace(const std::string& path, Ops& ops) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    int depth = 0;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string op = line.substr(space + 1);
+        if (op.rfind("irq ", 0) == 0) {
+            ++depth;
+        } else if (op == "iret") {
+            if (depth > 0) --depth;
+        } else if (depth == 0 && op.rfind("in ", 0) != 0) {
+            ops.push_back(op);
+        }
+    }
+    return !ops.empty();
+}
+
+// What the two programs' layouts make different: the far addresses of the
+// program's own objects and handlers (the DOS block's segment is named
+// "block"), and of the BIOS's handlers.
+void normalise(Ops& ops) {
+    std::string block;
+    for (const std::string& op : ops) {
+        if (op.rfind("call ", 0) == 0) {
+            block = op.substr(5, 4);
+            break;
+        }
+    }
+    for (std::string& op : ops) {
+        std::istringstream words(op);
+        std::string kind;
+        words >> kind;
+        if (kind == "call") {
+            std::string target, ax, bx, cx, dx;
+            words >> target >> ax >> bx >> cx >> dx;
+            if (target.substr(0, 4) == block) target = "block" + target.substr(4);
+            // Functions 1, 2, 6 and 11 take a far address in DX:AX.
+            if (bx == "bx=0001" || bx == "bx=0002" || bx == "bx=0006" || bx == "bx=000b") {
+                ax = "ax=*";
+                dx = "dx=*";
+            }
+            op = "call " + target + " " + ax + " " + bx + " " + cx + " " + dx;
+        } else if (kind == "vec") {
+            const std::string target = op.substr(10);
+            op = op.substr(0, 10) + (target.substr(0, 4) == block ? "block" + target.substr(4) : "*");
+        } else if (op.rfind("int10 ax=1012", 0) == 0 || op.rfind("int21 ax=09", 0) == 0) {
+            op = op.substr(0, op.size() - 4) + "*";  // DX: the offset of the table or text
+        }
+    }
+}
+
+void maskCycledDacValues(Ops& ops, size_t from) {
+    unsigned entry = 0, component = 0;
+    for (size_t i = from; i < ops.size(); ++i) {
+        if (ops[i].rfind("out 3c8 <- ", 0) == 0) {
+            entry = std::stoul(ops[i].substr(11), nullptr, 16);
+            component = 0;
+        } else if (ops[i].rfind("out 3c9 <- ", 0) == 0) {
+            if (entry >= firstCycled && entry <= lastCycled) ops[i] = "out 3c9 <- (cycled)";
+            if (++component == 3) {
+                component = 0;
+                ++entry;
+            }
+        }
+    }
+}
+
+// The main flow in three parts: up to the show loop's first keyboard peek,
+// the loop, and from its last peek on. The loop runs as often as the pace of
+// each machine allows, so only as many of its operations as both ran are
+// compared. After the loop the palette is faded from wherever the cycling
+// stood and the driver silences voices wherever the song stood: there the
+// values of the cycled DAC entries and of the FM chip's registers are not
+// compared, only that the same writes are made.
+int compareTrace(const char* dosPath, const char* virtualPath) {
+    Ops dos, virtualPc;
+    if (!readDosTrace(dosPath, dos)) return fail(std::string("the in-program trace is missing, cut short or overflowed: ") + dosPath);
+    if (!readVirtualTrace(virtualPath, virtualPc)) return fail(std::string("no virtual PC trace in ") + virtualPath);
+    normalise(dos);
+    normalise(virtualPc);
+    auto firstPeek = [](const Ops& ops) {
+        return static_cast<size_t>(std::find_if(ops.begin(), ops.end(), [](const std::string& o) { return o.rfind("int16", 0) == 0; }) - ops.begin());
+    };
+    auto lastPeek = [](const Ops& ops) {
+        auto it = std::find_if(ops.rbegin(), ops.rend(), [](const std::string& o) { return o.rfind("int16", 0) == 0; });
+        return static_cast<size_t>(ops.rend() - it);
+    };
+    const size_t dosStart = firstPeek(dos), dosEnd = lastPeek(dos);
+    const size_t vStart = firstPeek(virtualPc), vEnd = lastPeek(virtualPc);
+    if (dosStart >= dos.size() || vStart >= virtualPc.size()) return fail("trace: no show loop in one of the traces");
+    for (Ops* ops : {&dos, &virtualPc}) {
+        const size_t end = ops == &dos ? dosEnd : vEnd;
+        maskCycledDacValues(*ops, end);
+        for (size_t i = end; i < ops->size(); ++i) {
+            std::string& op = (*ops)[i];
+            if (op.rfind("out 229 <- ", 0) == 0 || op.rfind("out 389 <- ", 0) == 0) op = op.substr(0, 11) + "*";
+        }
+    }
+    auto firstDifference = [](const Ops& a, size_t aFrom, size_t aTo, const Ops& b, size_t bFrom, size_t bTo,
+                              bool prefixOnly) -> long {
+        const size_t n = std::min(aTo - aFrom, bTo - bFrom);
+        for (size_t i = 0; i < n; ++i) {
+            if (a[aFrom + i] != b[bFrom + i]) return static_cast<long>(i);
+        }
+        if (!prefixOnly && aTo - aFrom != bTo - bFrom) return static_cast<long>(n);
+        return -1;
+    };
+    struct Part {
+        const char* name;
+        size_t dosFrom, dosTo, vFrom, vTo;
+        bool prefixOnly;
+    };
+    const Part parts[] = {{"set-up and reveal", 0, dosStart, 0, vStart, false},
+                          {"show loop", dosStart, dosEnd, vStart, vEnd, true},
+                          {"fade, text mode and slide", dosEnd, dos.size(), vEnd, virtualPc.size(), false}};
+    size_t compared = 0;
+    for (const Part& p : parts) {
+        const long at = firstDifference(dos, p.dosFrom, p.dosTo, virtualPc, p.vFrom, p.vTo, p.prefixOnly);
+        if (at >= 0) {
+            auto show = [](const Ops& ops, size_t i, size_t to) { return i < to ? ops[i] : std::string("(end)"); };
+            std::printf("FAIL trace: %s differs at operation %ld: DOSBox \"%s\", virtual PC \"%s\" (%zu and %zu operations)\n",
+                        p.name, at, show(dos, p.dosFrom + at, p.dosTo).c_str(),
+                        show(virtualPc, p.vFrom + at, p.vTo).c_str(), p.dosTo - p.dosFrom, p.vTo - p.vFrom);
+            return 1;
+        }
+        compared += p.prefixOnly ? std::min(p.dosTo - p.dosFrom, p.vTo - p.vFrom) : p.dosTo - p.dosFrom;
+    }
+    std::printf("ok trace: %zu operations equal (%zu before the show loop, %zu after it; the loop ran %zu and %zu)\n",
+                compared, dosStart, dos.size() - dosEnd, dosEnd - dosStart, vEnd - vStart);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,10 +407,12 @@ int main(int argc, char** argv) {
     if (what == "text" && argc == 5) return compareText(argv[2], argv[3], argv[4]);
     if (what == "message" && argc == 5) return compareMessage(argv[2], argv[3], argv[4]);
     if (what == "music" && argc == 5) return compareMusic(argv[2], argv[3], argv[4]);
+    if (what == "trace" && argc == 4) return compareTrace(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: compare_runs picture DOSBOX.png VIRTUAL.png PICTURE.bin\n"
                  "       compare_runs text SAVESTAT.BIN END_SCREEN.bin STATUS\n"
                  "       compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN\n"
-                 "       compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD\n");
+                 "       compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD\n"
+                 "       compare_runs trace TRACE.BIN VIRTUAL.trace\n");
     return 2;
 }
