@@ -68,6 +68,7 @@ void SoundBlaster::setAudioWanted(bool wanted) {
     if (wanted == audioWanted_) return;
     audioWanted_ = wanted;
     if (opl_) opl_->setSynthesis(wanted, machine_.now());
+    if (wanted) coupling_.restart();
     drainedSamples_ = Opl2::sampleAt(machine_.now());
 }
 
@@ -78,11 +79,13 @@ void SoundBlaster::drainAudio(std::vector<int16_t>& out) {
         drainedSamples_ = end;
         return;
     }
+    const size_t from = out.size();
     if (opl_) {
         opl_->renderUntil(end, out);
     } else {
         out.insert(out.end(), static_cast<size_t>(end - drainedSamples_), int16_t{0});
     }
+    coupling_.apply(out, from);
     drainedSamples_ = end;
 }
 

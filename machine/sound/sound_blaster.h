@@ -19,6 +19,8 @@
 
 #include "machine/config.h"
 #include "machine/port_bus.h"
+#include "machine/sound/fm_synth.h"
+#include "machine/sound/output_coupling.h"
 
 namespace machine {
 
@@ -28,7 +30,7 @@ class Opl2;
 
 class SoundBlaster : public PortDevice {
 public:
-    static constexpr int sampleRateHz = 49716;
+    static constexpr int sampleRateHz = FmSynth::sampleRateHz;
 
     SoundBlaster(Machine& machine, const SoundConfig& config);
     ~SoundBlaster() override;
@@ -39,7 +41,8 @@ public:
     void writePort(uint16_t port, uint8_t value) override;
 
     // Renders the card's output up to the machine's present and appends every
-    // mono sample (sampleRateHz) made since the last drain. Without a card or
+    // mono sample (sampleRateHz) made since the last drain, as the line out
+    // gives it: AC-coupled (OutputCoupling), with no DC offset. Without a card or
     // without an OPL2 the samples are silence, so a track stays as long as
     // the run. While audio is not wanted it appends nothing at all.
     void drainAudio(std::vector<int16_t>& out);
@@ -63,6 +66,7 @@ private:
     SoundConfig config_;
     std::unique_ptr<Dsp> dsp_;
     std::unique_ptr<Opl2> opl_;
+    OutputCoupling coupling_{sampleRateHz};
     uint64_t drainedSamples_ = 0;
     bool audioWanted_ = true;
 };

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -206,6 +208,27 @@ TEST_F(EndToEnd, MaxTimeStopsARunWithExitFour) {
     Outcome r = run({"--headless", "--keys", "a@1", "--max-time", "3"});
     EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("--max-time"), std::string::npos) << r.err;
+}
+
+// The card's line out is AC-coupled: the OPL2's offset of about -900 LSB while
+// notes sound does not reach the WAV.
+TEST_F(EndToEnd, TheWavHasNoDcOffset) {
+    Outcome r = run({"--headless", "--keys", "esc@10", "--no-end-screen", "--wav", dir + "/song.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string wav = slurp(dir + "/song.wav");
+    ASSERT_GT(wav.size(), 44u + 49716u * 2 * 9);
+    ASSERT_EQ(wav.compare(36, 4, "data"), 0);
+    std::vector<int16_t> samples((wav.size() - 44) / 2);
+    std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+    double total = 0;
+    for (size_t start = 0; start + 49716 <= samples.size(); start += 49716) {
+        double second = 0;
+        for (size_t i = start; i < start + 49716; ++i) second += samples[i];
+        total += second;
+        // Each second's mean; the song's own swells leave at most a few dozen LSB.
+        EXPECT_LT(std::abs(second / 49716), 200.0) << "second " << start / 49716;
+    }
+    EXPECT_LT(std::abs(total / static_cast<double>(samples.size())), 20.0);  // about -680 without the coupling
 }
 
 }  // namespace

@@ -38,6 +38,28 @@ double rms(const std::vector<int16_t>& s, size_t from, size_t to) {
     return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
 }
 
+// The RMS left after the straight line that best fits the window: what sounds
+// in it, without a slow slide of the level.
+double rmsAboutLine(const std::vector<int16_t>& s, size_t from, size_t to) {
+    const double n = double(to - from);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double x = double(i - from), y = s[i];
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double offset = (sy - slope * sx) / n;
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double e = s[i] - (offset + slope * double(i - from));
+        sum += e * e;
+    }
+    return std::sqrt(sum / n);
+}
+
 // The time of the first trace line that contains `what`.
 bool firstTraceTime(std::FILE* trace, const char* what, Nanoseconds& at) {
     std::rewind(trace);
@@ -116,11 +138,14 @@ TEST(ShowSound, EscapeLetsTheSongPlayThroughTheFadeAndSilencesItBeforeTextMode) 
     }
     EXPECT_GT(rms(audio, fade[fade.size() - group].firstSample, fade.back().endSample), 200.0);
 
-    // From the moment text mode is set, nothing but the chip's idle output.
+    // From the moment text mode is set, nothing but the chip's idle output;
+    // the line out's coupling capacitor settles to it in a slow slide from
+    // the music's level (a fraction of a second, far below hearing), which a
+    // line through each 10 ms window takes away.
     const size_t textModeSample = machine::Opl2::sampleAt(textModeAt);
     const size_t window = machine::SoundBlaster::sampleRateHz / 100;
     for (size_t from = textModeSample; from + window <= audio.size(); from += window) {
-        ASSERT_LT(rms(audio, from, from + window), 20.0)
+        ASSERT_LT(rmsAboutLine(audio, from, from + window), 20.0)
             << "at " << machine::nsToSeconds(textModeAt) + double(from - textModeSample) / window / 100 << " s";
     }
 }
