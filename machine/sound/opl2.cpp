@@ -91,7 +91,18 @@ void Opl2::writeTimerControl(uint8_t value, Nanoseconds now) {
     }
 }
 
+void Opl2::checkBusy(Nanoseconds now, Nanoseconds busyFor) {
+    if (now < busyUntil_) ++earlyWrites_;
+    busyUntil_ = now + busyFor;
+}
+
+void Opl2::writeIndex(uint8_t index, Nanoseconds now) {
+    checkBusy(now, indexBusyNs);
+    index_ = index;
+}
+
 void Opl2::writeData(uint8_t value, Nanoseconds now) {
+    checkBusy(now, dataBusyNs);
     const uint8_t reg = index_;
     const uint8_t before = registers_[reg];
     registers_[reg] = value;

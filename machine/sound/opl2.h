@@ -23,6 +23,13 @@ public:
     // Timer 1 counts in steps of 80 us, timer 2 in steps of 320 us.
     static constexpr Nanoseconds timer1StepNs = 80 * nsPerMicrosecond;
     static constexpr Nanoseconds timer2StepNs = 320 * nsPerMicrosecond;
+    // The chip is busy for 12 cycles of its 3.58 MHz clock after an index
+    // write (3.35 us) and for 84 cycles after a data write (23.5 us): the
+    // YM3812's data sheet asks the program to wait that long before its next
+    // write, which is why programs read the status port a few dozen times or
+    // spin a delay loop after each one.
+    static constexpr Nanoseconds indexBusyNs = 12 * nsPerSecond / 3'579'545 + 1;
+    static constexpr Nanoseconds dataBusyNs = 84 * nsPerSecond / 3'579'545 + 1;
 
     // The sample whose period contains `time`.
     static uint64_t sampleAt(Nanoseconds time) {
@@ -35,8 +42,12 @@ public:
     //    bit 5    timer 2 overflowed (never set while masked)
     //    bits 4-0 00110b on an OPL2 (00000b on an OPL3)
     uint8_t readStatus(Nanoseconds now);
-    void writeIndex(uint8_t index) { index_ = index; }
+    void writeIndex(uint8_t index, Nanoseconds now);
     void writeData(uint8_t value, Nanoseconds now);
+    // Writes (index or data) that came while the chip was still busy with
+    // the one before. They are carried out all the same: a real chip may
+    // lose them, so a program that is right makes none.
+    uint64_t earlyWrites() const { return earlyWrites_; }
 
     // Renders every sample before `endSample` that has not been rendered yet,
     // applying the stamped writes in order, and appends them to `out`.
@@ -73,12 +84,15 @@ private:
     };
 
     void settle(Timer& timer, Nanoseconds now);
+    void checkBusy(Nanoseconds now, Nanoseconds busyFor);
     void writeTimerControl(uint8_t value, Nanoseconds now);
     void forward(uint8_t reg, uint8_t value, Nanoseconds now);
     uint8_t statusNow() const;
     uint8_t heardValue(uint8_t reg) const;
 
     uint8_t index_ = 0;
+    Nanoseconds busyUntil_ = 0;
+    uint64_t earlyWrites_ = 0;
     uint8_t registers_[256] = {};
     uint8_t synthRegisters_[256] = {};  // what the synthesis core has been given (0 after its reset)
     Timer timer1_{timer1StepNs};

@@ -56,7 +56,7 @@ uint8_t SoundBlaster::readPort(uint16_t port) {
 void SoundBlaster::writePort(uint16_t port, uint8_t value) {
     const Nanoseconds now = machine_.now();
     if (opl_) {
-        if (port == adlibIndexPort || port == config_.basePort + oplIndexOffset) return opl_->writeIndex(value);
+        if (port == adlibIndexPort || port == config_.basePort + oplIndexOffset) return opl_->writeIndex(value, now);
         if (port == adlibDataPort || port == config_.basePort + oplDataOffset) return opl_->writeData(value, now);
     }
     const auto off = static_cast<uint16_t>(port - config_.basePort);
