@@ -105,18 +105,28 @@ no_card_case() {  # no_card_case MACHINE VIDEO
 
 # Starts DOSBox on PROGRAM in the case's Xvfb and waits for its window.
 start_dosbox() {  # start_dosbox DIR PROGRAM
-  SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$1/dosbox.conf" \
-    -c "mount c \"$1\"" -c "c:" -c "$2" -c "SAVESTAT.COM" -c "exit" >"$1/dosbox-$2.log" 2>&1 &
-  dosbox=$!
-  window=""
-  local i
-  for i in $(seq 1 100); do
-    window=$(xdotool search --class dosbox 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
+  local attempt i
+  # Now and then SDL cannot open a display that has just come up: try again.
+  for attempt in 1 2 3; do
+    SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$1/dosbox.conf" \
+      -c "mount c \"$1\"" -c "c:" -c "$2" -c "SAVESTAT.COM" -c "exit" >"$1/dosbox-$2.log" 2>&1 &
+    dosbox=$!
+    window=""
+    for i in $(seq 1 100); do
+      window=$(xdotool search --class dosbox 2>/dev/null | head -1)
+      [ -n "$window" ] && break
+      kill -0 $dosbox 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -n "$window" ]; then
+      sleep 1  # DOSBox takes keys once its window is up and mapped
+      return 0
+    fi
+    kill $dosbox 2>/dev/null
+    wait $dosbox 2>/dev/null
+    sleep 1
   done
-  [ -n "$window" ] && sleep 1  # DOSBox takes keys once its window is up and mapped
-  [ -n "$window" ]
+  return 1
 }
 
 # Screenshots until the revealed picture is there (the reveal's pace is
@@ -203,11 +213,18 @@ show_case() {  # show_case MACHINE VIDEO
   wait $xvfb 2>/dev/null
 }
 
-show_case svga_et4000 et4000
-show_case svga_paradise paradise
-show_case svga_s3 vesa
-no_card_case vgaonly vga
-no_card_case svga_et3000 vga
+# LOADER_DOS_CASES picks some of the machines (e.g. "svga_et4000 vgaonly").
+cases=${LOADER_DOS_CASES:-svga_et4000 svga_paradise svga_s3 vgaonly svga_et3000}
+for machine in $cases; do
+  case $machine in
+    svga_et4000) show_case svga_et4000 et4000 ;;
+    svga_paradise) show_case svga_paradise paradise ;;
+    svga_s3) show_case svga_s3 vesa ;;
+    vgaonly) no_card_case vgaonly vga ;;
+    svga_et3000) no_card_case svga_et3000 vga ;;
+    *) echo "unknown machine $machine (svga_et4000 svga_paradise svga_s3 vgaonly svga_et3000)" >&2; exit 2 ;;
+  esac
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
