@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the show need.
 # As root it runs apt-get; otherwise it prints the exact line to run and stops.
+# "deps.sh web" installs what the web page's build and browser check need instead.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libadplug-dev libfreetype-dev
           libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev)
+if [ "${1:-}" = web ]; then
+  packages=(binutils python3 chromium)
+  command -v npm >/dev/null || packages+=(nodejs npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

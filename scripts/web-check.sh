@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks the web page in headless Chromium against the virtual PC: builds the
+# loader and the page, takes the virtual PC's pictures of the same show
+# (ET4000, Sound Blaster), serves the page on the loopback address and runs
+# web/check/page-check.mjs. Its pictures and log go to build/web-check/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${LOADER_BUILD_DIR:-build}
+out=build/web-check
+bash scripts/deps.sh web
+bash scripts/build.sh
+rm -rf "$out"
+mkdir -p "$out"
+if [ -f "$build/dos/LOADER.EXE" ]; then
+  bash scripts/web-build.sh "$build/dos/LOADER.EXE"
+  # The virtual PC's show on the card the page's DOSBox has: the picture after
+  # the reveal, and the final screen after Escape.
+  "$build/loader" --headless --video et4000 --keys esc@10 --no-end-screen \
+    --screenshot "$out/virtual-pc-show.png@8" --screenshot "$out/virtual-pc-end.png@60"
+  references=(--show-reference "$out/virtual-pc-show.png" --picture assets/data/picture.bin
+              --end-reference "$out/virtual-pc-end.png")
+else
+  echo "web-check: this build makes no $build/dos/LOADER.EXE; checking the page with the stand-in program"
+  bash web/standin/make.sh "$out/standin" >/dev/null
+  bash scripts/web-build.sh "$out/standin/STANDIN.EXE"
+  references=()
+fi
+
+# A static server on a free loopback port, stopped when this script ends.
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory build/web >"$out/server.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  port=$(sed -n 's/^Serving HTTP on 127.0.0.1 port \([0-9]*\).*/\1/p' "$out/server.log")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "web-check: the static server did not start:" >&2
+  cat "$out/server.log" >&2
+  exit 1
+fi
+node web/check/page-check.mjs --url "http://127.0.0.1:$port/" --out "$out" "${references[@]}"

@@ -1,0 +1,248 @@
+// Loads the web page in headless Chromium from a server on the loopback address
+// and checks it as a visitor would see it, against the virtual PC's run:
+//   - every request the page makes stays on the loopback address;
+//   - the picture after the reveal, scaling undone, equals the virtual PC's
+//     outside the pixels of palette entries 234-249 (those cycle);
+//   - the audio graph runs and its output is not silent;
+//   - Escape leads to the end screen, whose text rows equal the virtual PC's,
+//     and it stays in view;
+//   - on a touch screen a tap starts the show and a tap ends it.
+// Usage:
+//   node page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN
+//                       --end-reference PNG
+// Without --show-reference and --end-reference (a stand-in program) the
+// pictures are compared with what the page's own canvas holds.
+// Prints what it compared and "N passed, M failed"; exits 1 on any failure.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { parseArgs } from "node:util";
+import { chromium } from "playwright-core";
+import { compare, decodePng, dropNinthColumns, readPng, unscale, writePng } from "./images.mjs";
+
+const { values: options } = parseArgs({
+  options: {
+    url: { type: "string" },
+    out: { type: "string" },
+    "show-reference": { type: "string" },
+    picture: { type: "string" },
+    "end-reference": { type: "string" },
+    "timeout-seconds": { type: "string", default: "180" },
+  },
+});
+if (!options.url || !options.out) {
+  console.error("usage: page-check.mjs --url URL --out DIR [--show-reference PNG --picture PICTURE.BIN --end-reference PNG]");
+  process.exit(2);
+}
+const timeoutMs = Number(options["timeout-seconds"]) * 1000;
+const cycledEntries = { first: 234, last: 249 };
+const endScreenRows = { first: 0, last: 22 };   // the rows the end screen's slide brings into view
+fs.mkdirSync(options.out, { recursive: true });
+
+const results = [];
+function record(name, passed, details) {
+  results.push({ name, passed });
+  console.log(`${passed ? "PASS" : "FAIL"} ${name}`);
+  for (const line of details) console.log(`     ${line}`);
+}
+
+function findOnPath(name) {
+  for (const dir of (process.env.PATH || "").split(":")) {
+    const candidate = path.join(dir, name);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch { /* not here */ }
+  }
+  return null;
+}
+
+// Loopback: 127.0.0.0/8, localhost or ::1, or a blob: URL made by such a page.
+function isLoopback(url) {
+  const parsed = new URL(url);
+  if (parsed.protocol === "data:") return true;
+  if (parsed.protocol === "blob:") return isLoopback(url.slice("blob:".length));
+  const host = parsed.hostname;
+  return /^127\.\d+\.\d+\.\d+$/.test(host) || host === "localhost" || host === "[::1]";
+}
+
+const requests = [];
+async function launch(contextOptions) {
+  const executablePath = findOnPath("chromium");
+  if (executablePath === null) throw new Error("no chromium on PATH (install it: scripts/deps.sh web)");
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "loader-web-check-"));
+  const isRoot = process.getuid && process.getuid() === 0;
+  const context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath,
+    headless: true,
+    // Playwright adds --no-sandbox exactly when the sandbox is off: only as root.
+    chromiumSandbox: !isRoot,
+    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync"],
+    ...contextOptions,
+  });
+  context.on("request", (request) => requests.push(request.url()));
+  // Whatever would leave the machine is refused before it goes, and counted.
+  await context.route("**/*", (route) => (isLoopback(route.request().url()) ? route.continue() : route.abort()));
+  const page = context.pages()[0] ?? await context.newPage();
+  page.on("pageerror", (error) => console.log(`     page error: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") console.log(`     page ${message.type()}: ${message.text()}`);
+  });
+  return { context, page, close: async () => { await context.close(); fs.rmSync(userDataDir, { recursive: true, force: true }); } };
+}
+
+const pageState = (page) => page.evaluate(() => ({ ...window.loaderPage }));
+
+async function waitForPhase(page, phase, ms) {
+  await page.waitForFunction((p) => window.loaderPage.phase === p, phase, { timeout: ms, polling: 100 });
+}
+
+// The DOS frame as the page shows it: a screenshot of the page with the
+// scaling undone; and, for a stand-in, the canvas's own pixels.
+async function shownFrame(page) {
+  const state = await pageState(page);
+  const box = await page.locator("#display").boundingBox();
+  const screenshot = decodePng(await page.screenshot());
+  return { state, box, frame: unscale(screenshot, box, state.frameWidth, state.frameHeight) };
+}
+
+async function canvasFrame(page) {
+  const dataUrl = await page.evaluate(() => document.getElementById("display").toDataURL("image/png"));
+  return decodePng(Buffer.from(dataUrl.split(",")[1], "base64"));
+}
+
+// Polls until the shown frame matches (the reveal or the slide still running
+// make the first looks differ) or the time is up; returns the last comparison.
+async function pollUntilEqual(page, expectedOf, compareOptions, ms) {
+  const deadline = Date.now() + ms;
+  let last;
+  for (;;) {
+    last = await shownFrame(page);
+    const expected = await expectedOf(last);
+    last.comparison = compare(last.frame, expected, compareOptions);
+    last.expected = expected;
+    if ((last.comparison.different === 0 && !last.comparison.sizeMismatch) || Date.now() > deadline) return last;
+    await page.waitForTimeout(500);
+  }
+}
+
+function describe(comparison) {
+  if (comparison.sizeMismatch) return [`frame size ${comparison.sizeMismatch}`];
+  return [`${comparison.compared} pixels compared, ${comparison.skipped} skipped, ${comparison.different} different`,
+    ...comparison.examples.map((e) => `different: ${e}`)];
+}
+
+// The show in a desktop-sized window, started with a key, ended with Escape.
+async function keyboardRun() {
+  const { page, close } = await launch({ viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1 });
+  try {
+    await page.goto(options.url);
+    await page.keyboard.press("Enter");
+    await waitForPhase(page, "show", timeoutMs);
+
+    let showReference = null;
+    let cycled = null;
+    if (options["show-reference"]) {
+      showReference = readPng(options["show-reference"]);
+      cycled = fs.readFileSync(options.picture);
+    }
+    const skipCycled = cycled === null ? () => false
+      : (x, y) => cycled[y * 640 + x] >= cycledEntries.first && cycled[y * 640 + x] <= cycledEntries.last;
+    const show = await pollUntilEqual(page, async () => showReference ?? canvasFrame(page), { skip: skipCycled }, timeoutMs);
+    writePng(path.join(options.out, "show.png"), show.frame);
+    record(showReference ? "the picture after the reveal equals the virtual PC's outside entries 234-249"
+      : "the picture on the page, scaling undone, equals the canvas (stand-in program)",
+    show.comparison.different === 0 && !show.comparison.sizeMismatch,
+    [`frame ${show.state.frameWidth}x${show.state.frameHeight} shown as ${show.box.width}x${show.box.height} CSS pixels at (${show.box.x},${show.box.y})`,
+      ...describe(show.comparison), `page's picture: ${path.join(options.out, "show.png")}`]);
+
+    // A few seconds of the show loop: the song plays.
+    await page.waitForTimeout(3000);
+    const playing = await pageState(page);
+    record("the audio graph is running and not silent",
+      playing.audioState === "running" && playing.audioPeakLevel > 0.001,
+      [`AudioContext state "${playing.audioState}", output RMS now ${playing.audioLevel.toFixed(4)}, peak ${playing.audioPeakLevel.toFixed(4)} (full scale 1)`]);
+
+    await page.keyboard.press("Escape");
+    let ended = true;
+    try {
+      await waitForPhase(page, "ended", 60000);
+    } catch {
+      ended = false;
+    }
+    const endReference = options["end-reference"] ? readPng(options["end-reference"]) : null;
+    const expectedEnd = async (shown) => {
+      if (endReference === null) return canvasFrame(page);
+      return shown.state.frameWidth * 9 === endReference.width * 8 ? dropNinthColumns(endReference) : endReference;
+    };
+    const rows = (shownHeight) => ({ firstRow: endScreenRows.first * shownHeight / 25, lastRow: (endScreenRows.last + 1) * shownHeight / 25 - 1 });
+    const state = await pageState(page);
+    const endCompare = rows(state.frameHeight || 400);
+    const end = ended ? await pollUntilEqual(page, expectedEnd, endCompare, 30000) : null;
+    if (end) writePng(path.join(options.out, "end.png"), end.frame);
+    record(`Escape leads to the end screen; its text rows 0-22 equal ${endReference ? "the virtual PC's" : "the canvas (stand-in program)"}`,
+      ended && end.comparison.different === 0 && !end.comparison.sizeMismatch,
+      ended ? [`end screen ${end.state.frameWidth}x${end.state.frameHeight}${endReference && end.state.frameWidth !== endReference.width ? ` against the virtual PC's ${endReference.width}x${endReference.height} with each cell's ninth column left out` : ""}`,
+        ...describe(end.comparison), `page's end screen: ${path.join(options.out, "end.png")}`]
+        : [`the page stayed in phase "${state.phase}" for 60 s after Escape`]);
+
+    // Keys after the end reach nobody; the end screen stays.
+    if (ended) {
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Enter");
+      await page.waitForTimeout(3000);
+      const later = await shownFrame(page);
+      const comparison = compare(later.frame, end.expected, endCompare);
+      record("the end screen stays in view (3 s later, after Escape and Enter)",
+        comparison.different === 0 && !comparison.sizeMismatch && later.state.phase === "ended", describe(comparison));
+    }
+  } finally {
+    await close();
+  }
+}
+
+// A phone held upright: a tap starts the show, a tap ends it.
+async function touchRun() {
+  const { page, close } = await launch({ viewport: { width: 400, height: 760 }, deviceScaleFactor: 1, hasTouch: true });
+  try {
+    await page.goto(options.url);
+    await page.tap("#display");
+    await waitForPhase(page, "show", timeoutMs);
+    await page.waitForTimeout(1000);
+    const during = await pageState(page);
+    await page.tap("#display");
+    let ended = true;
+    try {
+      await waitForPhase(page, "ended", 60000);
+    } catch {
+      ended = false;
+    }
+    const after = await pageState(page);
+    const box = await page.locator("#display").boundingBox();
+    await page.screenshot({ path: path.join(options.out, "phone.png") });
+    record("on a touch screen a tap starts the show and a tap ends it", ended,
+      [`show ${during.frameWidth}x${during.frameHeight}, then phase "${after.phase}" at ${after.frameWidth}x${after.frameHeight}, shown in ${box.width}x${box.height} CSS pixels`,
+        `page: ${path.join(options.out, "phone.png")}`]);
+  } finally {
+    await close();
+  }
+}
+
+for (const run of [keyboardRun, touchRun]) {
+  try {
+    await run();
+  } catch (error) {
+    record(`${run.name} ran to its end`, false, [String(error)]);
+  }
+}
+
+const outside = requests.filter((url) => !isLoopback(url));
+const unique = [...new Set(requests.map((url) => url.replace(/^blob:.*/, "blob:(worker script)")))];
+record("every request stays on the loopback address", outside.length === 0 && requests.length > 0,
+  [`${requests.length} requests, ${outside.length} not to the loopback address`,
+    ...unique.map((url) => `requested: ${url}`), ...outside.map((url) => `OUTSIDE: ${url}`)]);
+
+const failed = results.filter((r) => !r.passed).length;
+console.log(`web-check: ${results.length - failed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,165 @@
+// Boots LOADER.EXE in DOSBox (the emulators package, WebAssembly in a worker),
+// draws its frames on the canvas, plays its sound through Web Audio and gives
+// it the one key the show listens to. Nothing is fetched from outside this
+// folder.
+//
+// What the page does, in phases (window.loaderPage.phase):
+//   "waiting"  until the first key or tap: browsers start sound only from a
+//              user's gesture, so the show waits for one;
+//   "booting"  DOSBox starts and runs the program; its own text screen is not shown;
+//   "show"     the program is in a graphics mode: frames are drawn, Escape or a
+//              tap presses Escape in the PC;
+//   "ended"    the program is back in text mode: its end screen stays in view
+//              and no more keys are passed on.
+// DOSBox reports a frame size for each mode; every VGA text mode has 400 lines
+// (640x400 or 720x400, by the card's character width) and the show's mode 480.
+
+const sampleRateHz = 44100;       // the [mixer] rate of dosbox.conf
+const dosboxEscape = 256;         // the emulators package's key code for Escape
+const textModeLines = 400;
+
+const canvas = document.getElementById("display");
+const context2d = canvas.getContext("2d");
+const how = document.getElementById("how");
+
+const state = {
+  phase: "waiting",
+  frameWidth: 0,
+  frameHeight: 0,
+  framesDrawn: 0,
+  audioState: "none",
+  audioLevel: 0,       // RMS of the last analyser window
+  audioPeakLevel: 0,   // the largest audioLevel seen
+  escapesSent: 0,
+  error: null,
+};
+window.loaderPage = state;
+
+let audio = null;
+let commandInterface = null;
+
+// The largest 4:3 box that fits the page; the canvas keeps its DOS resolution
+// and CSS scales it with nearest-neighbour sampling.
+function fitCanvas() {
+  const box = document.getElementById("screen").getBoundingClientRect();
+  const width = Math.min(box.width, box.height * 4 / 3);
+  canvas.style.width = `${Math.floor(width)}px`;
+  canvas.style.height = `${Math.floor(width * 3 / 4)}px`;
+}
+window.addEventListener("resize", fitCanvas);
+fitCanvas();
+
+function startAudio() {
+  const ctx = new AudioContext({ sampleRate: sampleRateHz, latencyHint: "interactive" });
+  const analyser = ctx.createAnalyser();
+  analyser.fftSize = 2048;
+  analyser.connect(ctx.destination);
+  const window = new Float32Array(analyser.fftSize);
+  const measure = () => {
+    analyser.getFloatTimeDomainData(window);
+    let sum = 0;
+    for (const v of window) sum += v * v;
+    state.audioLevel = Math.sqrt(sum / window.length);
+    state.audioPeakLevel = Math.max(state.audioPeakLevel, state.audioLevel);
+    state.audioState = ctx.state;
+  };
+  setInterval(measure, 50);
+  ctx.onstatechange = () => { state.audioState = ctx.state; };
+  ctx.resume();
+  const ready = ctx.audioWorklet.addModule("audio-feed.js").then(() => {
+    const feed = new AudioWorkletNode(ctx, "dosbox-feed",
+      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+    feed.connect(analyser);
+    return feed;
+  });
+  return { ctx, ready };
+}
+
+function pressEscape() {
+  if (commandInterface === null || (state.phase !== "show" && state.phase !== "booting")) return;
+  commandInterface.sendKeyEvent(dosboxEscape, true);
+  setTimeout(() => commandInterface.sendKeyEvent(dosboxEscape, false), 80);
+  state.escapesSent++;
+}
+
+function onFrameSize(width, height) {
+  state.frameWidth = width;
+  state.frameHeight = height;
+  canvas.width = width;
+  canvas.height = height;
+  const isText = height === textModeLines;
+  if (!isText && state.phase === "booting") {
+    state.phase = "show";
+    how.textContent = "Escape or a tap ends the show.";
+  } else if (isText && state.phase === "show") {
+    state.phase = "ended";
+    how.textContent = "The show has ended; reload the page to see it again.";
+  }
+}
+
+let pendingFrame = null;
+function onFrame(rgb) {
+  if (rgb === null || state.phase === "booting") return;
+  if (pendingFrame === null) requestAnimationFrame(drawFrame);
+  pendingFrame = rgb;
+}
+
+function drawFrame() {
+  const rgb = pendingFrame;
+  pendingFrame = null;
+  const { width, height } = canvas;
+  if (rgb.length < width * height * 3) return;
+  const image = context2d.createImageData(width, height);
+  const out = image.data;
+  for (let i = 0, o = 0; o < out.length; i += 3, o += 4) {
+    out[o] = rgb[i];
+    out[o + 1] = rgb[i + 1];
+    out[o + 2] = rgb[i + 2];
+    out[o + 3] = 255;
+  }
+  context2d.putImageData(image, 0, 0);
+  state.framesDrawn++;
+}
+
+async function boot() {
+  state.phase = "booting";
+  how.textContent = "Starting DOSBox...";
+  audio = startAudio();
+  try {
+    const [exe, dosboxConf, feed] = await Promise.all([
+      fetch("LOADER.EXE").then((r) => r.arrayBuffer()),
+      fetch("dosbox.conf").then((r) => r.text()),
+      audio.ready,
+    ]);
+    const emulators = window.emulators;
+    emulators.pathPrefix = "emulators/";
+    commandInterface = await emulators.dosboxWorker([
+      { dosboxConf, jsdosConf: { version: emulators.version } },
+      { path: "LOADER.EXE", contents: new Uint8Array(exe) },
+    ]);
+    const events = commandInterface.events();
+    events.onFrameSize(onFrameSize);
+    if (commandInterface.height() > 0) onFrameSize(commandInterface.width(), commandInterface.height());
+    events.onFrame(onFrame);
+    events.onSoundPush((samples) => feed.port.postMessage(samples));
+    if (commandInterface.soundFrequency() !== sampleRateHz && commandInterface.soundFrequency() !== 0) {
+      console.warn("DOSBox mixes at", commandInterface.soundFrequency(), "Hz, the page plays at", sampleRateHz);
+    }
+  } catch (e) {
+    state.error = String(e);
+    how.textContent = `DOSBox did not start: ${e}`;
+    throw e;
+  }
+}
+
+function onGesture(event) {
+  if (state.phase === "waiting") {
+    event.preventDefault();
+    boot();
+  } else if (event.type === "pointerdown" || event.key === "Escape") {
+    event.preventDefault();
+    pressEscape();
+  }
+}
+document.addEventListener("keydown", onGesture);
+document.addEventListener("pointerdown", onGesture);
