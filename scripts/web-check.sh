@@ -11,20 +11,13 @@ bash scripts/deps.sh web
 bash scripts/build.sh
 rm -rf "$out"
 mkdir -p "$out"
-if [ -f "$build/dos/LOADER.EXE" ]; then
-  bash scripts/web-build.sh "$build/dos/LOADER.EXE"
-  # The virtual PC's show on the card the page's DOSBox has: the picture after
-  # the reveal, and the final screen after Escape.
-  "$build/loader" --headless --video et4000 --keys esc@10 --no-end-screen \
-    --screenshot "$out/virtual-pc-show.png@8" --screenshot "$out/virtual-pc-end.png@60"
-  references=(--show-reference "$out/virtual-pc-show.png" --picture assets/data/picture.bin
-              --end-reference "$out/virtual-pc-end.png")
-else
-  echo "web-check: this build makes no $build/dos/LOADER.EXE; checking the page with the stand-in program"
-  bash web/standin/make.sh "$out/standin" >/dev/null
-  bash scripts/web-build.sh "$out/standin/STANDIN.EXE"
-  references=()
-fi
+bash scripts/web-build.sh "$build/dos/LOADER.EXE"
+# The virtual PC's show on the card the page's DOSBox has: the picture after
+# the reveal, and the final screen after Escape.
+"$build/loader" --headless --video et4000 --keys esc@10 --no-end-screen \
+  --screenshot "$out/virtual-pc-show.png@8" --screenshot "$out/virtual-pc-end.png@60"
+references=(--show-reference "$out/virtual-pc-show.png" --picture assets/data/picture.bin
+            --end-reference "$out/virtual-pc-end.png")
 
 # A static server on a free loopback port, stopped when this script ends.
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory build/web >"$out/server.log" 2>&1 &

@@ -59,19 +59,66 @@ export function unscale(screenshot, box, width, height) {
   return { width, height, rgb };
 }
 
-// A 720-pixel text screen of 9-pixel cells as DOSBox's 640-pixel one of
-// 8-pixel cells: the ninth column of a VGA character cell is either blank or a
-// copy of the eighth (line-drawing characters), never a glyph column of its own.
-export function dropNinthColumns(picture) {
-  const width = picture.width / 9 * 8;
-  const rgb = Buffer.alloc(width * picture.height * 3);
-  for (let y = 0; y < picture.height; y++) {
-    for (let x = 0; x < width; x++) {
-      const sx = Math.floor(x / 8) * 9 + (x % 8);
-      picture.rgb.copy(rgb, (y * width + x) * 3, (y * picture.width + sx) * 3, (y * picture.width + sx) * 3 + 3);
+// Compares two 80-column text screens cell by cell where the two sides draw
+// characters with different fonts (DOSBox's 8-pixel cells against the
+// virtual PC's 9-pixel ones, whose ninth column is blank or repeats the eighth
+// and is left out). Each cell of each side is reduced to its appearance: the
+// colours it shows (sorted) and which of its pixels have the brighter one.
+// The screens agree when every cell shows the same colours on both sides and
+// the appearances correspond one to one: each of the virtual PC's glyph
+// cells is always drawn as the same page glyph, and different ones as
+// different ones (the same text in the same places and colours). Glyphs that
+// the two fonts draw differently are counted with their largest difference.
+export function compareTextCells(actual, expected, rows, firstRow, lastRow) {
+  const columns = 80;
+  const cellHeight = expected.height / rows;
+  const result = { cells: 0, identical: 0, colourMismatches: [], conflicts: [], fontVariants: 0, largestVariantPixels: 0 };
+  const appearance = (picture, row, column) => {
+    const cellWidth = picture.width / columns;
+    const colours = [];
+    const pixels = [];
+    for (let y = row * cellHeight; y < (row + 1) * cellHeight; y++) {
+      for (let x = column * cellWidth; x < column * cellWidth + 8; x++) {
+        const i = (y * picture.width + x) * 3;
+        const colour = (picture.rgb[i] << 16) | (picture.rgb[i + 1] << 8) | picture.rgb[i + 2];
+        pixels.push(colour);
+        if (!colours.includes(colour)) colours.push(colour);
+      }
+    }
+    colours.sort((a, b) => a - b);
+    const mask = pixels.map((c) => colours.indexOf(c)).join("");
+    return { colours: colours.map((c) => c.toString(16).padStart(6, "0")).join("/"), mask };
+  };
+  const forward = new Map();
+  const backward = new Map();
+  for (let row = firstRow; row <= lastRow; row++) {
+    for (let column = 0; column < columns; column++) {
+      result.cells++;
+      const page = appearance(actual, row, column);
+      const pc = appearance(expected, row, column);
+      if (page.colours !== pc.colours) {
+        result.colourMismatches.push(`row ${row} column ${column}: page ${page.colours}, virtual PC ${pc.colours}`);
+        continue;
+      }
+      const pcKey = `${pc.colours}:${pc.mask}`;
+      const pageKey = `${page.colours}:${page.mask}`;
+      if (page.mask === pc.mask) result.identical++;
+      if (!forward.has(pcKey) && !backward.has(pageKey)) {
+        forward.set(pcKey, pageKey);
+        backward.set(pageKey, pcKey);
+        if (page.mask !== pc.mask) {
+          result.fontVariants++;
+          let differing = 0;
+          for (let i = 0; i < page.mask.length; i++) differing += page.mask[i] !== pc.mask[i];
+          result.largestVariantPixels = Math.max(result.largestVariantPixels, differing);
+        }
+      } else if (forward.get(pcKey) !== pageKey || backward.get(pageKey) !== pcKey) {
+        result.conflicts.push(`row ${row} column ${column}: a glyph drawn otherwise elsewhere on the same side`);
+      }
     }
   }
-  return { width, height: picture.height, rgb };
+  result.appearances = forward.size;
+  return result;
 }
 
 // Compares two pictures of one size, pixel by pixel, over the rows from

@@ -10,15 +10,13 @@
 // Usage:
 //   node page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN
 //                       --end-reference PNG
-// Without --show-reference and --end-reference (a stand-in program) the
-// pictures are compared with what the page's own canvas holds.
 // Prints what it compared and "N passed, M failed"; exits 1 on any failure.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
-import { compare, decodePng, dropNinthColumns, readPng, unscale, writePng } from "./images.mjs";
+import { compare, compareTextCells, decodePng, readPng, unscale, writePng } from "./images.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -30,8 +28,8 @@ const { values: options } = parseArgs({
     "timeout-seconds": { type: "string", default: "180" },
   },
 });
-if (!options.url || !options.out) {
-  console.error("usage: page-check.mjs --url URL --out DIR [--show-reference PNG --picture PICTURE.BIN --end-reference PNG]");
+if (!options.url || !options.out || !options["show-reference"] || !options.picture || !options["end-reference"]) {
+  console.error("usage: page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN --end-reference PNG");
   process.exit(2);
 }
 const timeoutMs = Number(options["timeout-seconds"]) * 1000;
@@ -99,7 +97,7 @@ async function waitForPhase(page, phase, ms) {
 }
 
 // The DOS frame as the page shows it: a screenshot of the page with the
-// scaling undone; and, for a stand-in, the canvas's own pixels.
+// scaling undone.
 async function shownFrame(page) {
   const state = await pageState(page);
   const box = await page.locator("#display").boundingBox();
@@ -107,30 +105,36 @@ async function shownFrame(page) {
   return { state, box, frame: unscale(screenshot, box, state.frameWidth, state.frameHeight) };
 }
 
-async function canvasFrame(page) {
-  const dataUrl = await page.evaluate(() => document.getElementById("display").toDataURL("image/png"));
-  return decodePng(Buffer.from(dataUrl.split(",")[1], "base64"));
-}
-
-// Polls until the shown frame matches (the reveal or the slide still running
-// make the first looks differ) or the time is up; returns the last comparison.
-async function pollUntilEqual(page, expectedOf, compareOptions, ms) {
+// Polls until judge(shown) passes (the reveal or the slide still running make
+// the first looks differ) or the time is up; returns the last look and verdict.
+async function pollUntil(page, judge, ms) {
   const deadline = Date.now() + ms;
-  let last;
   for (;;) {
-    last = await shownFrame(page);
-    const expected = await expectedOf(last);
-    last.comparison = compare(last.frame, expected, compareOptions);
-    last.expected = expected;
-    if ((last.comparison.different === 0 && !last.comparison.sizeMismatch) || Date.now() > deadline) return last;
+    const shown = await shownFrame(page);
+    shown.verdict = await judge(shown);
+    if (shown.verdict.passed || Date.now() > deadline) return shown;
     await page.waitForTimeout(500);
   }
 }
 
-function describe(comparison) {
-  if (comparison.sizeMismatch) return [`frame size ${comparison.sizeMismatch}`];
-  return [`${comparison.compared} pixels compared, ${comparison.skipped} skipped, ${comparison.different} different`,
-    ...comparison.examples.map((e) => `different: ${e}`)];
+function pixelVerdict(comparison) {
+  const lines = comparison.sizeMismatch ? [`frame size ${comparison.sizeMismatch}`]
+    : [`${comparison.compared} pixels compared, ${comparison.skipped} skipped, ${comparison.different} different`,
+      ...comparison.examples.map((e) => `different: ${e}`)];
+  return { passed: comparison.different === 0 && !comparison.sizeMismatch, lines };
+}
+
+function textVerdict(shown, reference) {
+  const rows = 25;
+  if (shown.frame.height !== reference.height || shown.frame.width % 80 !== 0 || reference.width % 80 !== 0) {
+    return { passed: false, lines: [`frame size ${shown.frame.width}x${shown.frame.height} against ${reference.width}x${reference.height}`] };
+  }
+  const c = compareTextCells(shown.frame, reference, rows, endScreenRows.first, endScreenRows.last);
+  const lines = [`${c.cells} cells compared (page ${shown.frame.width / 80}-pixel cells, virtual PC ${reference.width / 80}-pixel cells, 8 columns each)`,
+    `${c.identical} cells pixel-identical; ${c.colourMismatches.length} with other colours; ${c.appearances} distinct glyph-and-colour cells, ` +
+      `${c.fontVariants} of them drawn otherwise by DOSBox's font (at most ${c.largestVariantPixels} of 128 pixels); ${c.conflicts.length} breaking the one-to-one match`,
+    ...c.colourMismatches.slice(0, 5).map((m) => `colours: ${m}`), ...c.conflicts.slice(0, 5).map((m) => `match: ${m}`)];
+  return { passed: c.colourMismatches.length === 0 && c.conflicts.length === 0, lines };
 }
 
 // The show in a desktop-sized window, started with a key, ended with Escape.
@@ -141,21 +145,15 @@ async function keyboardRun() {
     await page.keyboard.press("Enter");
     await waitForPhase(page, "show", timeoutMs);
 
-    let showReference = null;
-    let cycled = null;
-    if (options["show-reference"]) {
-      showReference = readPng(options["show-reference"]);
-      cycled = fs.readFileSync(options.picture);
-    }
-    const skipCycled = cycled === null ? () => false
-      : (x, y) => cycled[y * 640 + x] >= cycledEntries.first && cycled[y * 640 + x] <= cycledEntries.last;
-    const show = await pollUntilEqual(page, async () => showReference ?? canvasFrame(page), { skip: skipCycled }, timeoutMs);
+    // The picture's palette indices say which pixels show entries 234-249.
+    const showReference = readPng(options["show-reference"]);
+    const indices = fs.readFileSync(options.picture);
+    const skipCycled = (x, y) => indices[y * 640 + x] >= cycledEntries.first && indices[y * 640 + x] <= cycledEntries.last;
+    const show = await pollUntil(page, (shown) => pixelVerdict(compare(shown.frame, showReference, { skip: skipCycled })), timeoutMs);
     writePng(path.join(options.out, "show.png"), show.frame);
-    record(showReference ? "the picture after the reveal equals the virtual PC's outside entries 234-249"
-      : "the picture on the page, scaling undone, equals the canvas (stand-in program)",
-    show.comparison.different === 0 && !show.comparison.sizeMismatch,
+    record("the picture after the reveal equals the virtual PC's outside entries 234-249", show.verdict.passed,
     [`frame ${show.state.frameWidth}x${show.state.frameHeight} shown as ${show.box.width}x${show.box.height} CSS pixels at (${show.box.x},${show.box.y})`,
-      ...describe(show.comparison), `page's picture: ${path.join(options.out, "show.png")}`]);
+      ...show.verdict.lines, `page's picture: ${path.join(options.out, "show.png")}`]);
 
     // A few seconds of the show loop: the song plays.
     await page.waitForTimeout(3000);
@@ -171,21 +169,14 @@ async function keyboardRun() {
     } catch {
       ended = false;
     }
-    const endReference = options["end-reference"] ? readPng(options["end-reference"]) : null;
-    const expectedEnd = async (shown) => {
-      if (endReference === null) return canvasFrame(page);
-      return shown.state.frameWidth * 9 === endReference.width * 8 ? dropNinthColumns(endReference) : endReference;
-    };
-    const rows = (shownHeight) => ({ firstRow: endScreenRows.first * shownHeight / 25, lastRow: (endScreenRows.last + 1) * shownHeight / 25 - 1 });
-    const state = await pageState(page);
-    const endCompare = rows(state.frameHeight || 400);
-    const end = ended ? await pollUntilEqual(page, expectedEnd, endCompare, 30000) : null;
+    const endReference = readPng(options["end-reference"]);
+    const judgeEnd = (shown) => textVerdict(shown, endReference);
+    const end = ended ? await pollUntil(page, judgeEnd, 30000) : null;
     if (end) writePng(path.join(options.out, "end.png"), end.frame);
-    record(`Escape leads to the end screen; its text rows 0-22 equal ${endReference ? "the virtual PC's" : "the canvas (stand-in program)"}`,
-      ended && end.comparison.different === 0 && !end.comparison.sizeMismatch,
-      ended ? [`end screen ${end.state.frameWidth}x${end.state.frameHeight}${endReference && end.state.frameWidth !== endReference.width ? ` against the virtual PC's ${endReference.width}x${endReference.height} with each cell's ninth column left out` : ""}`,
-        ...describe(end.comparison), `page's end screen: ${path.join(options.out, "end.png")}`]
-        : [`the page stayed in phase "${state.phase}" for 60 s after Escape`]);
+    const stuck = ended ? [] : [`the page stayed in phase "${(await pageState(page)).phase}" for 60 s after Escape`];
+    record("Escape leads to the end screen; its text rows 0-22 equal the virtual PC's", ended && end.verdict.passed,
+      ended ? [`end screen ${end.state.frameWidth}x${end.state.frameHeight}`, ...end.verdict.lines,
+        `page's end screen: ${path.join(options.out, "end.png")}`] : stuck);
 
     // Keys after the end reach nobody; the end screen stays.
     if (ended) {
@@ -193,9 +184,11 @@ async function keyboardRun() {
       await page.keyboard.press("Enter");
       await page.waitForTimeout(3000);
       const later = await shownFrame(page);
-      const comparison = compare(later.frame, end.expected, endCompare);
+      const verdict = judgeEnd(later);
+      const unchanged = compare(later.frame, end.frame, { firstRow: 0, lastRow: later.frame.height * 23 / 25 - 1 });
       record("the end screen stays in view (3 s later, after Escape and Enter)",
-        comparison.different === 0 && !comparison.sizeMismatch && later.state.phase === "ended", describe(comparison));
+        verdict.passed && unchanged.different === 0 && !unchanged.sizeMismatch && later.state.phase === "ended",
+        [...verdict.lines, `against the page 3 s earlier, rows 0-22: ${pixelVerdict(unchanged).lines.join("; ")}`]);
     }
   } finally {
     await close();
@@ -219,6 +212,7 @@ async function touchRun() {
       ended = false;
     }
     const after = await pageState(page);
+    await page.waitForTimeout(4000);   // the end screen's slide, for the picture
     const box = await page.locator("#display").boundingBox();
     await page.screenshot({ path: path.join(options.out, "phone.png") });
     record("on a touch screen a tap starts the show and a tap ends it", ended,
