@@ -6,6 +6,7 @@
 #     after keys typed during the show (only Escape gets through), and the
 #     music's loudness envelope; and the test build's in-program trace of
 #     the main flow against the virtual PC's --trace;
+#   svga_et4000 without a Sound Blaster: the same show, in silence;
 #   vgaonly, svga_et3000 (DOSBox's ET3000 cannot be detected): the no-card
 #     message byte for byte and exit status 1.
 # Each show runs in a private Xvfb; xdotool presses the keys and DOSBox's
@@ -62,7 +63,7 @@ report() {  # report CASE RESULT-LINE...
   done
 }
 
-dosbox_conf() {  # dosbox_conf MACHINE DIR
+dosbox_conf() {  # dosbox_conf MACHINE DIR [SBTYPE]
   cat > "$2/dosbox.conf" <<CONF
 [sdl]
 output=surface
@@ -74,7 +75,7 @@ captures=$2/cap
 core=normal
 cycles=fixed 30000
 [sblaster]
-sbtype=sb16
+sbtype=${3:-sb16}
 [speaker]
 pcspeaker=false
 CONF
@@ -82,8 +83,8 @@ CONF
 
 # The virtual PC's run on the same card kind: the picture after the reveal,
 # the song, and the no-card message.
-virtual_pc() {  # virtual_pc VIDEO DIR
-  "$loader" --headless --video "$1" --keys esc@40 --screenshot "$2/virtual.png@20" --wav "$2/virtual.wav" \
+virtual_pc() {  # virtual_pc VIDEO DIR SOUND
+  "$loader" --headless --video "$1" --sound "$3" --keys esc@40 --screenshot "$2/virtual.png@20" --wav "$2/virtual.wav" \
     --no-end-screen >"$2/virtual.txt" 2>"$2/virtual.err"
 }
 
@@ -100,7 +101,7 @@ no_card_case() {  # no_card_case MACHINE VIDEO
   local line
   line=$("$compare" message "$dir/DOSBOX.TXT" "$dir/virtual.txt" "$dir/SAVESTAT.BIN")
   [ "$status" -eq 1 ] || line="FAIL the virtual PC's no-card run ended with status $status"
-  report "$1" "$line"
+  report "$name" "$line"
 }
 
 # Starts DOSBox on PROGRAM in the case's Xvfb and waits for its window.
@@ -162,14 +163,17 @@ end_show() {  # end_show DIR
   wait $dosbox 2>/dev/null
 }
 
-show_case() {  # show_case MACHINE VIDEO
-  local dir=$work/$1
+show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster]
+  local sound=${3:-sb}
+  local name=$1
+  [ "$sound" = none ] && name=$1-without-sound-blaster
+  local dir=$work/$name
   mkdir -p "$dir/cap"
   cp "$exe" "$dir/LOADER.EXE"
   cp "$traced_exe" "$dir/LOADTRC.EXE"
   cp "$savestat" "$dir/SAVESTAT.COM"
-  dosbox_conf "$1" "$dir"
-  virtual_pc "$2" "$dir" || { report "$1" "FAIL the virtual PC's run failed: $(head -c 300 "$dir/virtual.err")"; return; }
+  if [ "$sound" = none ]; then dosbox_conf "$1" "$dir" none; else dosbox_conf "$1" "$dir"; fi
+  virtual_pc "$2" "$dir" "$sound" || { report "$1" "FAIL the virtual PC's run failed: $(head -c 300 "$dir/virtual.err")"; return; }
 
   exec {fd}<> <(:)
   Xvfb -displayfd "$fd" -screen 0 800x600x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
@@ -191,12 +195,14 @@ show_case() {  # show_case MACHINE VIDEO
   local text music wav
   text=$("$compare" text "$dir/SAVESTAT.BIN" "$root/assets/data/end_screen.bin" 0)
   wav=$(ls "$dir"/cap/*.wav 2>/dev/null | head -1)
-  if [ -n "$wav" ]; then
+  if [ -n "$wav" ] && [ "$sound" = none ]; then
+    music=$("$compare" silence "$wav")
+  elif [ -n "$wav" ]; then
     music=$("$compare" music "$wav" "$dir/virtual.wav" "$music_threshold")
   else
     music="FAIL music: DOSBox wrote no sound capture"
   fi
-  report "$1" "$picture" "$text" "$music"
+  report "$name" "$picture" "$text" "$music"
 
   # The test build's in-program trace against the virtual PC's --trace.
   capture_sound=0
@@ -205,21 +211,22 @@ show_case() {  # show_case MACHINE VIDEO
   if start_dosbox "$dir" LOADTRC.EXE; then
     wait_for_picture "$dir"
     end_show "$dir"
-    "$loader" --headless --video "$2" --keys esc@30 --trace "$dir/virtual.trace" --no-end-screen >/dev/null 2>&1
+    "$loader" --headless --video "$2" --sound "$sound" --keys esc@30 --trace "$dir/virtual.trace" --no-end-screen >/dev/null 2>&1
     trace=$("$compare" trace "$dir/TRACE.BIN" "$dir/virtual.trace")
   fi
-  report "$1" "$trace"
+  report "$name" "$trace"
   kill $xvfb 2>/dev/null
   wait $xvfb 2>/dev/null
 }
 
 # LOADER_DOS_CASES picks some of the machines (e.g. "svga_et4000 vgaonly").
-cases=${LOADER_DOS_CASES:-svga_et4000 svga_paradise svga_s3 vgaonly svga_et3000}
+cases=${LOADER_DOS_CASES:-svga_et4000 svga_paradise svga_s3 svga_et4000-without-sound-blaster vgaonly svga_et3000}
 for machine in $cases; do
   case $machine in
     svga_et4000) show_case svga_et4000 et4000 ;;
     svga_paradise) show_case svga_paradise paradise ;;
     svga_s3) show_case svga_s3 vesa ;;
+    svga_et4000-without-sound-blaster) show_case svga_et4000 et4000 none ;;
     vgaonly) no_card_case vgaonly vga ;;
     svga_et3000) no_card_case svga_et3000 vga ;;
     *) echo "unknown machine $machine (svga_et4000 svga_paradise svga_s3 vgaonly svga_et3000)" >&2; exit 2 ;;

@@ -13,6 +13,8 @@
 //   compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD
 //       the loudness envelopes (10 ms) correlate at least THRESHOLD at the
 //       best lag; the reversed envelope and silence must stay below it
+//   compare_runs silence DOSBOX.wav
+//       no 10 ms window of the capture is louder than a whisper
 //   compare_runs trace TRACE.BIN VIRTUAL.trace
 //       the main flow's port writes, BIOS and DOS calls, far calls and vector
 //       writes of LOADTRC.EXE equal the virtual PC's --trace operation for
@@ -217,6 +219,17 @@ int compareMusic(const char* dosboxPath, const char* virtualPath, const char* th
 }
 
 
+int checkSilence(const char* dosboxPath) {
+    std::vector<double> dosbox;
+    if (!envelope(dosboxPath, dosbox) || dosbox.size() < 100) return fail(std::string("no usable WAV ") + dosboxPath);
+    const double loudest = *std::max_element(dosbox.begin(), dosbox.end());
+    // The song's envelope peaks in the thousands; DOSBox's mixer adds nothing
+    // when no device plays.
+    const bool silent = loudest < 30;
+    std::printf("%s silence: the loudest 10 ms of %.1f s has RMS %.1f\n", silent ? "ok" : "FAIL", dosbox.size() / 100.0, loudest);
+    return silent ? 0 : 1;
+}
+
 // --- Traces ----------------------------------------------------------------
 // One operation of the main flow, as the virtual PC's trace writes it but
 // without its time.
@@ -407,12 +420,14 @@ int main(int argc, char** argv) {
     if (what == "text" && argc == 5) return compareText(argv[2], argv[3], argv[4]);
     if (what == "message" && argc == 5) return compareMessage(argv[2], argv[3], argv[4]);
     if (what == "music" && argc == 5) return compareMusic(argv[2], argv[3], argv[4]);
+    if (what == "silence" && argc == 3) return checkSilence(argv[2]);
     if (what == "trace" && argc == 4) return compareTrace(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: compare_runs picture DOSBOX.png VIRTUAL.png PICTURE.bin\n"
                  "       compare_runs text SAVESTAT.BIN END_SCREEN.bin STATUS\n"
                  "       compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN\n"
                  "       compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD\n"
+                 "       compare_runs silence DOSBOX.wav\n"
                  "       compare_runs trace TRACE.BIN VIRTUAL.trace\n");
     return 2;
 }
