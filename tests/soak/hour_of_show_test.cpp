@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "assets/assets.h"
 #include "frontend/session.h"
@@ -66,6 +65,10 @@ SoakFigures runAnHour(bool music) {
     config.sound.present = music;
     frontend::Session session(config);
     machine::Machine& m = session.machine();
+    // Nobody listens: the card keeps its timers and status, as the driver
+    // needs them, but the OPL2 is not synthesised (the pacing, the restarts
+    // and the memory are what this run checks).
+    m.soundBlaster().setAudioWanted(false);
 
     resetAssets();
     const Palette stored = picturePalette;
@@ -82,13 +85,10 @@ SoakFigures runAnHour(bool music) {
     uint64_t worstRestartRetraces = 0;
     bool badRotation = false;
     long residentAfterWarmUp = 0;
-    std::vector<int16_t> audio;
     Nanoseconds showStart = 0;
     uint64_t retracesAt[2] = {0, 0}, stepsAt[2] = {0, 0};  // at the first and the third quarter's end
 
     m.onRetrace = [&] {
-        audio.clear();
-        m.soundBlaster().drainAudio(audio);  // as the front end does, every frame
         // The show loop's retraces: from the first colour step to Escape (the
         // fade's retraces after it are not the loop's).
         if (!m.vga().isGraphicsMode() || m.now() >= escape) return;
