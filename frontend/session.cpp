@@ -12,6 +12,12 @@ Session::Session(const machine::MachineConfig& config)
     platform::installComponents(*machine_);
 }
 
+void Session::stopAt(machine::Nanoseconds time) {
+    machine::Scheduler& scheduler = machine_->scheduler();
+    if (stopSlot_ < 0) stopSlot_ = scheduler.addSlot([this](machine::Nanoseconds) { machine_->requestStop(); });
+    scheduler.schedule(stopSlot_, time);
+}
+
 SessionResult Session::run(machine::Nanoseconds programStart) {
     SessionResult result;
     auto previousOutput = machine_->onStandardOutput;

@@ -28,10 +28,14 @@ public:
     explicit Session(const machine::MachineConfig& config);
     machine::Machine& machine() { return *machine_; }
     SessionResult run(machine::Nanoseconds programStart = defaultProgramStart);
+    // Ends the run as stopped (End::stopped) when the virtual clock reaches
+    // `time`: the bound of a run that should end by itself well before.
+    void stopAt(machine::Nanoseconds time);
 
 private:
     std::unique_ptr<machine::Machine> machine_;
     std::unique_ptr<platform::MachineBackend> backend_;
+    int stopSlot_ = -1;
 };
 
 }  // namespace frontend

@@ -151,7 +151,8 @@ TEST_F(EndToEnd, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
 }
 
 TEST_F(EndToEnd, ATraceMayGoToADevice) {
-    Outcome r = run({"--headless", "--keys", "esc@1", "--sound", "none", "--no-end-screen", "--trace", "/dev/null"});
+    Outcome r = run({"--headless", "--keys", "esc@1", "--max-time", "11", "--sound", "none", "--no-end-screen", "--trace",
+                     "/dev/null"});
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -174,8 +175,8 @@ TEST_F(EndToEnd, WithoutAReachableDisplayTheRunIsHeadlessWithANote) {
 
 TEST_F(EndToEnd, HeadlessRunWritesScreenshotsAndPrintsTheEndScreen) {
     std::string early = dir + "/show.png", late = dir + "/after.png";
-    Outcome r = run({"--headless", "--keys", "esc@4", "--screenshot", early + "@3.5", "--screenshot", late + "@1000",
-                 "--wav", dir + "/sound.wav"});
+    Outcome r = run({"--headless", "--keys", "esc@4", "--max-time", "14", "--screenshot", early + "@3.5",
+                     "--screenshot", late + "@1000", "--wav", dir + "/sound.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -199,7 +200,7 @@ TEST_F(EndToEnd, HeadlessRunWritesScreenshotsAndPrintsTheEndScreen) {
 }
 
 TEST_F(EndToEnd, NoEndScreenLeavesStandardOutputEmpty) {
-    Outcome r = run({"--headless", "--keys", "esc@1", "--no-end-screen", "--sound", "none"});
+    Outcome r = run({"--headless", "--keys", "esc@1", "--max-time", "11", "--no-end-screen", "--sound", "none"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
 }

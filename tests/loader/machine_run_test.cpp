@@ -10,6 +10,7 @@
 #include "machine/bios_data_area.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/vga/vga.h"
+#include "tests/support/run_bound.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ TEST_P(WholeRun, ReachesGraphicsAndEndsOnTheEndScreenWithEscapeQueued) {
     const machine::Nanoseconds escape = 6 * machine::nsPerSecond;
     session.machine().keyboard().schedule(
         {{escape, machine::keyEscape, true}, {escape + 100 * machine::nsPerMillisecond, machine::keyEscape, false}});
+    session.stopAt(escape + testbound::afterEscape);
 
     const frontend::SessionResult result = session.run();
     session.machine().trace().attach(nullptr);
@@ -97,6 +99,7 @@ TEST(NoCardRun, PlainVgaPrintsTheMessageAndExitsWithStatusOne) {
     std::FILE* trace = std::tmpfile();
     ASSERT_NE(trace, nullptr);
     session.machine().trace().attach(trace);
+    session.stopAt(testbound::withoutShow);
     const frontend::SessionResult result = session.run();
     session.machine().trace().attach(nullptr);
     const std::string log = readAll(trace);

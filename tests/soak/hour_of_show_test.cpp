@@ -21,6 +21,7 @@
 #include "machine/sound/sound_blaster.h"
 #include "machine/vga/vga.h"
 #include "sound/sound_state.h"
+#include "tests/support/run_bound.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ SoakFigures runAnHour(bool music) {
         if (residentAfterWarmUp == 0 && m.now() >= warmUp) residentAfterWarmUp = peakResidentKb();
     };
     m.keyboard().schedule({{escape, machine::keyEscape, true}, {escape + 100'000'000, machine::keyEscape, false}});
+    session.stopAt(escape + testbound::afterEscape);
     frontend::SessionResult result = session.run();
 
     EXPECT_EQ(result.end, frontend::SessionResult::End::exited) << result.fault;

@@ -25,6 +25,7 @@
 #include "sound/sound_blaster_probe.h"
 #include "sound/sound_state.h"
 #include "tests/keyboard/key_steps.h"
+#include "tests/support/run_bound.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ TEST(ShowSound, EscapeLetsTheSongPlayThroughTheFadeAndSilencesItBeforeTextMode) 
     };
     m.keyboard().schedule({{escapeAt, machine::keyEscape, true},
                            {escapeAt + 100 * machine::nsPerMillisecond, machine::keyEscape, false}});
+    session.stopAt(escapeAt + testbound::afterEscape);
     const frontend::SessionResult result = session.run();
     m.trace().attach(nullptr);
     m.soundBlaster().drainAudio(audio);
@@ -188,7 +190,9 @@ TEST(ShowSound, DriverKeyboardHandlerAboveTheGuardPassesEveryKeyToIt) {
     unhookKeyboard();
     EXPECT_TRUE(same(m.vector(9), bios9));
     keytest::type(m, {down(machine::keyLeftShift), {machine::keyA}, up(machine::keyLeftShift)});
-    EXPECT_EQ(keytest::queued(m).back(), 0x1E41) << "the BIOS handles every key again";
+    const std::vector<uint16_t> afterUnhook = keytest::queued(m);
+    ASSERT_EQ(afterUnhook.size(), 4u) << "the BIOS handles every key again";
+    EXPECT_EQ(afterUnhook.back(), 0x1E41) << "Shift+A";
 }
 
 }  // namespace

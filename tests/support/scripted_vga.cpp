@@ -1,6 +1,8 @@
 #include "tests/support/scripted_vga.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace testing_support {
 
@@ -81,7 +83,11 @@ uint8_t ScriptedVga::readPort(uint16_t port) {
         }
         case 0x3DA: {
             bool high = (statusReads++ / 2) % 2 == 1;
-            if (!high && lastStatusHigh) ++retraceEnds;
+            if (!high && lastStatusHigh && ++retraceEnds > retraceLimit) {
+                // The scripted clock has run out: the code under test is stuck.
+                throw std::runtime_error("the scripted VGA passed its bound of " + std::to_string(retraceLimit) +
+                                         " retraces: the code under test does not finish");
+            }
             lastStatusHigh = high;
             return high ? 0x08 : 0x00;
         }

@@ -61,6 +61,9 @@ public:
     // The retrace: status reads go 0, 0, 1, 1, 0, 0, ... in bit 3.
     uint32_t statusReads = 0;
     uint32_t retraceEnds = 0;  // reads of 0 right after a read of 1
+    // The scripted run's bound in time: past this many retraces (nearly three
+    // minutes of a real VGA's) a read of the status throws.
+    uint32_t retraceLimit = 10000;
     bool lastStatusHigh = false;
     // Retrace ends seen when each DAC data write happened.
     std::vector<uint32_t> dacWriteRetrace;

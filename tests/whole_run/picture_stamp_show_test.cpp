@@ -10,6 +10,7 @@
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
 #include "machine/vga/vga.h"
+#include "tests/support/run_bound.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ TEST_P(StampShow, AnUnchangedStampIsAnUnchangedFrame) {
         lastStamp = stamp;
         std::swap(last, now);
     };
+    session.stopAt(escapeAt + testbound::afterEscape);
     frontend::SessionResult result = session.run();
     // Past the program's end: the text screen left behind, its cursor blinking.
     m.idleUntil(m.now() + machine::nsPerSecond);

@@ -14,6 +14,7 @@
 #include "machine/keyboard/keyboard.h"
 #include "machine/sound/sound_blaster.h"
 #include "machine/vga/vga.h"
+#include "tests/support/run_bound.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ TEST_P(ShowMatrix, RunsToTheEndScreen) {
     };
     m.keyboard().schedule({{escapeAt, machine::keyEscape, true},
                            {escapeAt + 100 * machine::nsPerMillisecond, machine::keyEscape, false}});
+    session.stopAt(escapeAt + testbound::afterEscape);
     frontend::SessionResult result = session.run();
     m.soundBlaster().drainAudio(audio);
 
@@ -184,8 +186,9 @@ TEST(ShowMatrixNoCard, PlainVgaPrintsTheMessageAndTouchesNothing) {
     frontend::Session session(config);
     machine::Machine& m = session.machine();
     platform::FarPtr vector9 = m.vector(9);
+    session.stopAt(testbound::withoutShow);
     frontend::SessionResult result = session.run();
-    EXPECT_EQ(result.end, frontend::SessionResult::End::exited);
+    ASSERT_EQ(result.end, frontend::SessionResult::End::exited);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput,
               " It appears that you do not have a TSENG, TRIDENT, PARADISE,\n\r OR 100% VESA SUPER VGA video "
