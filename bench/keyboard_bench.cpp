@@ -29,8 +29,10 @@ void keyBytes(benchmark::State& state, bool guard) {
             // the guard gets any byte at all.
             auto b = static_cast<uint8_t>(guard ? byte(random) : (i % 2 ? 0x9E : 0x1E));
             m.keyboard().injectByte(b);
+            // As fast as the cable takes them: the keyboard's buffer holds 16.
+            m.idleUntil(m.now() + 1400 * machine::nsPerMicrosecond);
         }
-        m.idleUntil(m.now() + (bytesPerRun + 100) * machine::nsPerMillisecond);
+        m.idleUntil(m.now() + 100 * machine::nsPerMillisecond);
         benchmark::DoNotOptimize(m.keyboard().biosBuffer().count());
     }
     state.SetItemsProcessed(state.iterations() * bytesPerRun);

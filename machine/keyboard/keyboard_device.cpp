@@ -93,6 +93,11 @@ void KeyboardDevice::send(const ScanBytes& bytes, Nanoseconds at) {
 }
 
 void KeyboardDevice::sendAt(uint8_t value, Nanoseconds when) {
+    if (queue_.size() >= bufferBytes) {
+        ++dropped_;
+        if (queue_.size() > bufferBytes) return;  // the overrun code is in already
+        value = overrunCode;
+    }
     queue_.push_back({value, when});
     onData_();
 }

@@ -6,6 +6,13 @@
 // starts sending a byte once the controller has taken the one before; the
 // controller decides when it takes it (KeyboardController).
 //
+// The keyboard's own buffer holds 16 bytes (the one on its way included).
+// When it is full the keyboard puts the overrun code in a 17th place and
+// drops every byte after it until there is room again (IBM keyboard technical
+// reference); with the 8042's translation on, the overrun code reaches port
+// 0x60 as FFh. Keys typed faster than the cable carries them are therefore
+// lost, never held back for seconds.
+//
 // Typematic: the key pressed last repeats its make code while it is held; no
 // break code is sent until it is released. Power-on default (IBM keyboard
 // technical reference, rate byte 2Bh): 500 ms delay, then 10.9 repeats a
@@ -14,6 +21,7 @@
 // repeat waiting, not a backlog.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,6 +40,8 @@ public:
     static constexpr Nanoseconds byteTransferNs = 1 * nsPerMillisecond;
     static constexpr uint8_t defaultTypematic = 0x2B;  // 500 ms, 10.9 a second
     static constexpr Nanoseconds selfTestNs = 300 * nsPerMillisecond;
+    static constexpr size_t bufferBytes = 16;
+    static constexpr uint8_t overrunCode = 0xFF;
 
     // `onData` is called whenever a byte is queued, so the controller can
     // plan its next load.
@@ -57,6 +67,8 @@ public:
     Nanoseconds typematicPeriodNs() const;
     uint8_t leds() const { return leds_; }
     size_t bytesWaiting() const { return queue_.size(); }
+    // Bytes lost to a full buffer since power-on.
+    uint64_t bytesDropped() const { return dropped_; }
 
 private:
     struct Pending {
@@ -73,6 +85,7 @@ private:
     std::function<void()> onData_;
     std::deque<Pending> queue_;
     Nanoseconds lastHandover_ = 0;
+    uint64_t dropped_ = 0;
     std::vector<KeyCode> held_;
     KeyCode typematicKey_ = 0;
     uint8_t typematic_ = defaultTypematic;

@@ -138,14 +138,17 @@ TEST_F(KeyboardGuard, KeyStormQueuesNothingButEscapes) {
     std::uniform_int_distribution<int> byte(0, 255);
     constexpr int stormBytes = 100'000;
     int escapes = 0;
+    // As fast as the keyboard cable carries them (about a millisecond a
+    // byte, and the 8042's pause after each read), so that none overflows the
+    // keyboard's own 16-byte buffer.
+    uint64_t pulses = m.keyboard().systemControlPort().acknowledgePulses();
     for (int i = 0; i < stormBytes; ++i) {
         auto b = static_cast<uint8_t>(byte(random));
         escapes += b == 0x01;
         m.keyboard().injectByte(b);
+        m.idleUntil(m.now() + 1400 * nsPerMicrosecond);
     }
-    uint64_t pulses = m.keyboard().systemControlPort().acknowledgePulses();
-    // About a millisecond a byte over the keyboard cable.
-    m.idleUntil(m.now() + 110 * nsPerSecond);
+    m.idleUntil(m.now() + nsPerSecond);
     EXPECT_EQ(m.keyboard().device().bytesWaiting(), 0u);
     EXPECT_EQ(m.keyboard().systemControlPort().acknowledgePulses() - pulses, uint64_t{stormBytes})
         << "every byte taken and acknowledged, by the guard or the BIOS";
