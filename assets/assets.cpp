@@ -1,17 +1,11 @@
 // The embedded assets, placed where the rest of the program reaches them.
-// The picture, palette, end screen, song and driver image are compiled in from
-// assets/data/*.bin. Band 0 and the palette live in one writable block: the
-// colour cycling rotates palette entries in place, and the palette must lie
-// directly behind band 0's pixels.
+// The picture, palette, end screen, song and driver image lie in the image's
+// asset slots (embedded_slots.h). Band 0 and the palette live in one writable
+// block: the colour cycling rotates palette entries in place, and the palette
+// must lie directly behind band 0's pixels.
 #include "assets/assets.h"
 
-namespace assets::embedded {
-extern const uint8_t picture_data[];
-extern const uint8_t palette_data[];
-extern const uint8_t end_screen_data[];
-extern const uint8_t song_data[];
-extern const uint8_t fm_driver_data[];
-}  // namespace assets::embedded
+#include "assets/embedded_slots.h"
 
 namespace {
 
@@ -36,7 +30,7 @@ Palette& picturePalette = firstBandBlock.palette;
 
 const TextScreen& textScreen = *reinterpret_cast<const TextScreen*>(stored::end_screen_data);
 
-const uint8_t (&cmfSong)[cmfSongBytes] = *reinterpret_cast<const uint8_t (*)[cmfSongBytes]>(stored::song_data);
+const uint8_t (&cmfSong)[songSlotBytes] = *reinterpret_cast<const uint8_t (*)[songSlotBytes]>(stored::song_data);
 
 const uint8_t (&fmDriverImage)[fmDriverImageBytes] =
     *reinterpret_cast<const uint8_t (*)[fmDriverImageBytes]>(stored::fm_driver_data);

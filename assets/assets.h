@@ -16,7 +16,10 @@ constexpr uint16_t paletteBytes = 768;
 constexpr uint16_t textColumns = 80;
 constexpr uint16_t textRows = 25;
 constexpr uint16_t textScreenBytes = 4000;
-constexpr uint16_t cmfSongBytes = 9542;
+constexpr uint16_t cmfSongBytes = 9542;  // the song the program ships with
+// The song's place in the image: any CMF of up to this many bytes, at its start.
+// 4,095 paragraphs: every byte of it lies within one 16-bit offset range.
+constexpr uint16_t songSlotBytes = 0xFFF0;
 constexpr uint16_t fmDriverImageBytes = 5300;
 
 // 96 rows of 640 palette indices; row r at bytes 640r to 640r + 639.
@@ -47,7 +50,8 @@ extern const PictureBand* const pictureBands[bandCount];
 extern Palette& picturePalette;
 // The stored bytes themselves, reached where they lie in the executable.
 extern const TextScreen& textScreen;
-extern const uint8_t (&cmfSong)[cmfSongBytes];
+// The song's slot: the CMF file at its start.
+extern const uint8_t (&cmfSong)[songSlotBytes];
 extern const uint8_t (&fmDriverImage)[fmDriverImageBytes];
 
 // Program start: every asset as stored in the executable (the palette's

@@ -158,7 +158,9 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         std::string* target;
     };
     const PathOption paths[] = {
-        {"--frames", &o.framesDirectory}, {"--record", &o.recordPath}, {"--wav", &o.wavPath}, {"--trace", &o.tracePath}};
+        {"--frames", &o.framesDirectory}, {"--record", &o.recordPath}, {"--wav", &o.wavPath}, {"--trace", &o.tracePath},
+        {"--picture", &o.picturePath},    {"--end-screen", &o.endScreenPath}, {"--song", &o.songPath},
+        {"--ramp", &o.cycleRamp}};
     for (const PathOption& p : paths) {
         if (name != p.name) continue;
         if (!value(name, inlineValue, v)) return false;
@@ -228,6 +230,20 @@ std::string helpText() {
            "                        (3, 0.5, .5) up to 1000000000; key names: see a bad one's error.\n"
            "  --max-time SECONDS    stop the run after this much virtual time (headless default 300;\n"
            "                        a window run has no limit by default)\n"
+           "\n"
+           "The program's own assets (each stays the built-in one when not given; the files are\n"
+           "read, checked and placed in the program image before it starts, never by the program):\n"
+           "  --picture FILE.png    an indexed 640x480 PNG is taken as it is: its pixels in palette\n"
+           "                        entries 234-249 are the ones whose colours flow in the show; any\n"
+           "                        other PNG is scaled to fit 640x480 (black bars keep its aspect)\n"
+           "                        and reduced to 234 colours with dithering, entries 234-249 then\n"
+           "                        hold a cycling ramp the picture does not use\n"
+           "  --ramp FROM:TO        that ramp, two hex colours (default 000c30:90ffff)\n"
+           "  --end-screen FILE     ANSI art (.ans, SAUCE and iCE colours understood) or a 4000-byte\n"
+           "                        .bin of cells; 80x25 at most, rows 24 and 25 blank\n"
+           "  --song FILE           a CMF song, or a MIDI file (format 0 or 1) converted to CMF with\n"
+           "                        our instrument bank; what was converted and dropped is reported\n"
+           "  A file that cannot be used is refused with the reason (exit status 2).\n"
            "\n"
            "Output:\n"
            "  --screenshot FILE.png@SECONDS  the frame of the first retrace at or after SECONDS\n"

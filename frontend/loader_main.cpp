@@ -6,6 +6,7 @@
 
 #include "frontend/command_line.h"
 #include "frontend/headless_runner.h"
+#include "frontend/own_assets.h"
 #include "frontend/run_outputs.h"
 #include "frontend/session.h"
 #include "frontend/stop_request.h"
@@ -67,7 +68,16 @@ int loaderMain(const std::vector<std::string>& arguments) {
     Options& options = line.options;
 
     RunOutputs outputs;
-    std::string error;
+    std::string error, notes;
+    // The image is complete before anything is written: a bad asset costs no output.
+    if (!placeOwnAssets(options, notes, error)) {
+        std::fprintf(stderr, "loader: %s\n", error.c_str());
+        return exitBadCommandLine;
+    }
+    for (size_t at = 0, end; at < notes.size(); at = end + 1) {
+        end = notes.find('\n', at);
+        std::fprintf(stderr, "loader: %s\n", notes.substr(at, end - at).c_str());
+    }
     if (!outputs.open(options, error)) {
         std::fprintf(stderr, "loader: %s\n", error.c_str());
         return exitBadCommandLine;

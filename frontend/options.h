@@ -28,6 +28,9 @@ struct Options {
     std::string wavPath;          // empty: no WAV
     std::string tracePath;        // empty: no trace
     bool endScreen = true;        // print the final text screen to the terminal
+    // The program image's own assets instead of the built-in ones (empty: built in).
+    std::string picturePath, endScreenPath, songPath;
+    std::string cycleRamp;        // --ramp FROM:TO for a converted picture, empty: the default
     machine::Nanoseconds maxTime = 0;  // 0: the default for the mode
 };
 

@@ -5,7 +5,7 @@
 LoaderState loaderState;
 
 void resetLoaderState() {
-    loaderState.songData = platform::farAddressOf(cmfSong, cmfSongBytes);
+    loaderState.songData = platform::farAddressOf(cmfSong, sizeof cmfSong);
     loaderState.videoOk = 0;
     loaderState.noMusic = 0;
     for (uint8_t& b : loaderState.cycleSwap) b = 0;

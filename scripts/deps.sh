@@ -4,7 +4,7 @@
 # "deps.sh web" installs what the web page's build and browser check need instead.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libadplug-dev libfreetype-dev
-          libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev)
+          libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev libimagequant-dev libpixman-1-dev)
 if [ "${1:-}" = web ]; then
   packages=(binutils python3 chromium)
   command -v npm >/dev/null || packages+=(nodejs npm)

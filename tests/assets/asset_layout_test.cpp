@@ -6,17 +6,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
-
-namespace assets::embedded {
-extern const uint8_t picture_data[];
-extern const uint32_t picture_size;
-extern const uint8_t palette_data[];
-extern const uint32_t palette_size;
-extern const uint8_t end_screen_data[];
-extern const uint32_t end_screen_size;
-extern const uint32_t song_size;
-extern const uint32_t fm_driver_size;
-}  // namespace assets::embedded
+#include "assets/embedded_slots.h"
 
 namespace {
 
@@ -90,7 +80,8 @@ TEST_F(AssetLayout, TextScreenIsStoredInPlaceWithBlankHiddenRows) {
 }
 
 TEST_F(AssetLayout, SongHeaderPlacesTheInstrumentsRightBeforeTheMusic) {
-    EXPECT_EQ(sizeof cmfSong, size_t{9542});
+    EXPECT_EQ(sizeof cmfSong, size_t{songSlotBytes});
+    for (size_t at = cmfSongBytes; at < sizeof cmfSong; ++at) ASSERT_EQ(cmfSong[at], 0) << "slot byte " << at;
     EXPECT_EQ(std::memcmp(cmfSong, "CTMF", 4), 0);
     const uint16_t instruments = wordAt(cmfSong, 0x06), music = wordAt(cmfSong, 0x08), count = wordAt(cmfSong, 0x24);
     EXPECT_EQ(instruments, 0x28);

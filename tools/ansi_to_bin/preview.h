@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "text_screen.h"
+#include "assetkit/text_screen.h"
 
 namespace ansi {
 

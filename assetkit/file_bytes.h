@@ -1,0 +1,20 @@
+// A whole input file in memory, with a message that names the file when it
+// cannot be read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace assetkit {
+
+// Files larger than this are not assets of ours (the largest, a picture PNG,
+// is a few megabytes).
+constexpr uintmax_t largestInputBytes = 64u * 1024 * 1024;
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// The name's extension in lower case, without the dot ("" when none).
+std::string lowerExtension(const std::string& path);
+
+}  // namespace assetkit
