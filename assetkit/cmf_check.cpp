@@ -105,9 +105,11 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
     facts.instrumentCount = cmf[instrumentCountAt];  // the driver keeps the low byte of the count
     const int16_t clock = static_cast<int16_t>(facts.clock);
     if (clock < lowestCmfClock)
-        return fail("its clock is " + std::to_string(clock) + " ticks a second; the PIT can make " +
-                    std::to_string(lowestCmfClock) + " to " + std::to_string(highestCmfClock) +
-                    " (1,193,180 Hz over a 16-bit divisor, the clock read as a signed word)");
+        return fail("its clock is " + std::to_string(clock) + " ticks a second (header word 0x0C, read as signed); the PIT " +
+                    "cannot make it: 1,193,180 Hz over a 16-bit divisor is at least 19 a second");
+    if (clock > highestCmfClock)
+        return fail("its clock is " + std::to_string(clock) + " ticks a second; the driver takes at most " +
+                    std::to_string(highestCmfClock) + " (a faster timer would leave a 386 no time for the show)");
     if (facts.instrumentOffset < headerBytes || facts.instrumentOffset >= cmf.size())
         return fail("its instrument block offset " + std::to_string(facts.instrumentOffset) +
                     " lies outside the file after the 40-byte header");

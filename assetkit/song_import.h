@@ -10,10 +10,10 @@
 
 namespace assetkit {
 
-// The PIT divides 1,193,180 Hz by a 16-bit divisor, and the loader takes the
-// CMF clock as a signed word: 19 to 32767 ticks a second can be made.
+// The PIT divides 1,193,180 Hz by a 16-bit divisor, so 19 ticks a second is
+// the slowest clock it makes; our driver takes at most 1,000 a second.
 constexpr int lowestCmfClock = 19;
-constexpr int highestCmfClock = 32767;
+constexpr int highestCmfClock = 1000;
 constexpr uint32_t pitInputHz = 1193180;
 
 struct CmfFacts {

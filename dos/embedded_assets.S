@@ -43,13 +43,13 @@ assetDirectory:
     slotEntry "PICT", _ZN6assets8embedded12picture_dataE, 307200
     slotEntry "PALE", _ZN6assets8embedded12palette_dataE, 768
     slotEntry "TEXT", _ZN6assets8embedded15end_screen_dataE, 4000
-    slotEntry "SONG", _ZN6assets8embedded9song_dataE, 9542
+    slotEntry "SONG", _ZN6assets8embedded9song_dataE, 65520
     slotEntry "FMDR", _ZN6assets8embedded14fm_driver_dataE, 5300
     .long 0
     asset _ZN6assets8embedded12picture_dataE, "picture.bin", 307200
     asset _ZN6assets8embedded12palette_dataE, "palette.bin", 768
     asset _ZN6assets8embedded15end_screen_dataE, "end_screen.bin", 4000
-    asset _ZN6assets8embedded9song_dataE, "song.bin", 9542
+    asset _ZN6assets8embedded9song_dataE, "song.bin", 65520
 
     .balign 16
     .globl _ZN6assets8embedded14fm_driver_dataE

@@ -142,16 +142,19 @@ struct Cookie {
     int fd;
 };
 
+// A failed write answers 0, never a negative count: glibc's stream code takes
+// the answer as a count (fopencookie(3)), and -1 sent a large fwrite past its
+// buffer on a full disk.
 ssize_t cookieWrite(void* c, const char* bytes, size_t count) {
     auto* cookie = static_cast<Cookie*>(c);
-    if (cookie->file->failed()) return -1;
+    if (cookie->file->failed()) return 0;
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::write(cookie->fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             cookie->file->recordError(n < 0 ? errno : ENOSPC);
-            return -1;
+            return 0;
         }
         done += static_cast<size_t>(n);
     }

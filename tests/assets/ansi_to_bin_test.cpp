@@ -20,11 +20,24 @@ Outcome convert(const fs::path& dir, const std::string& art, const char* inputNa
     return runTool("ansi_to_bin", {(dir / inputName).string(), (dir / "out.bin").string()});
 }
 
-std::string sauceRecord() {
+// A SAUCE record: data type 1 (character) or 5 (BinaryText), TInfo1 the
+// width in columns, TFlags bit 0 for iCE colours.
+std::string sauceRecord(char dataType = 1, int width = 80, char flags = 0) {
     std::string s = "SAUCE00" + std::string("Title X X X X X X X X X X X X X X X").substr(0, 35);
     s.resize(128, 'X');  // nothing in it may reach the screen
+    s[94] = dataType;
+    s[95] = 1;
+    s[96] = static_cast<char>(width & 0xFF), s[97] = static_cast<char>(width >> 8);
     s[104] = 0;          // no comment lines
+    s[105] = flags;
     return s;
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
 }
 
 TEST(AnsiToBin, PlacesCharactersWithTheirColours) {
@@ -51,6 +64,11 @@ TEST(AnsiToBin, PlacesCharactersWithTheirColours) {
         {"row 23 is the last one shown", esc + "23;1HW", 22, 0, 'W', 0x07},
         {"SAUCE ignored", "S\x1a" + sauceRecord(), 0, 0, 'S', 0x07},
         {"untouched cells are blank", "", 10, 40, ' ', 0x0F},
+        {"a character past column 80 wraps to the next row", std::string(80, '=') + "Q", 1, 0, 'Q', 0x07},
+        {"a full row then LF leaves no empty row", std::string(80, '=') + "\nQ", 1, 0, 'Q', 0x07},
+        {"cursor down stops at the last row", esc + "9999B" + esc + "3AZ", 21, 0, 'Z', 0x07},
+        {"cursor forward stops at column 80", esc + "9999CE", 0, 79, 'E', 0x07},
+        {"cursor up and back stop at the corner", "\r\n  " + esc + "9999A" + esc + "9999DY", 0, 0, 'Y', 0x07},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,9 +95,15 @@ TEST(AnsiToBin, RejectsArtThatDoesNotFitAndKeepsTheOldOutput) {
         const char* message;
     };
     const Case cases[] = {
-        {"81 columns", std::string(81, '#'), "in.ans", "beyond column 80"},
+        {"a row wrapped below row 25", std::string(25 * 80 + 1, '#'), "in.ans", "below row 25"},
         {"a 26th row", std::string(25, '\n') + "#", "in.ans", "below row 25"},
-        {"text in row 24", esc + "24;1H#", "in.ans", "must stay blank"},
+        {"text in row 24", esc + "24;1H#", "in.ans", "row 24 holds something"},
+        {"text in rows 24 and 25", esc + "24;1H#" + esc + "25;80H#", "in.ans", "rows 24 and 25 hold something"},
+        // Found by a hostile file: the row count once overflowed and indexed memory before the screen.
+        {"ESC[9999B repeated 214,800 times", repeated(esc + "9999B", 214800) + "#", "in.ans", "row 25 holds something"},
+        {"ESC[9999A repeated, then down by 9999", repeated(esc + "9999A", 1000) + esc + "9999B#", "in.ans",
+         "row 25 holds something"},
+        {"a SAUCE record 160 columns wide", "A\x1a" + sauceRecord(1, 160), "in.ans", "160 columns wide"},
         {"a coloured space in row 25", esc + "25;1H" + esc + "44m ", "in.ans", "must stay blank"},
         {"position off the screen", esc + "26;1H", "in.ans", "outside 80x25"},
         {"unsupported sequence", esc + "6n", "in.ans", "unsupported escape"},
@@ -94,14 +118,14 @@ TEST(AnsiToBin, RejectsArtThatDoesNotFitAndKeepsTheOldOutput) {
         fs::path dir = freshFolder();
         writeBytes(dir / "out.bin", "old screen");
         Outcome out = convert(dir, c.art, c.inputName);
-        EXPECT_EQ(out.exitCode, 1);
+        EXPECT_EQ(out.exitCode, 2);
         EXPECT_NE(out.errors.find(c.message), std::string::npos) << out.errors;
         EXPECT_EQ(readText(dir / "out.bin"), "old screen");
         EXPECT_FALSE(fs::exists(dir / "out.bin.tmp"));
     }
     fs::path dir = freshFolder();
     Outcome missing = runTool("ansi_to_bin", {(dir / "absent.ans").string(), (dir / "out.bin").string()});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.errors.find("cannot read"), std::string::npos) << missing.errors;
 }
 
@@ -115,6 +139,31 @@ TEST(AnsiToBin, BinInputIsTakenAsCellsWithHiddenRowsMadeBright) {
     ASSERT_EQ(result.size(), size_t{4000});
     EXPECT_EQ(std::string(result.begin(), result.begin() + 23 * 160), cells.substr(0, 23 * 160));
     for (size_t i = 23 * 160; i < 4000; i += 2) EXPECT_EQ(result[i + 1], 0x0F) << "byte " << i + 1;
+}
+
+// Ctrl-Z (0x1A) ends ANSI text, but in a BIN dump it is a character or an
+// attribute (bright green on blue) like any other; only a SAUCE record behind
+// the 4,000 bytes, with the Ctrl-Z written before it, is not part of the screen.
+TEST(AnsiToBin, BinCellsHoldingCtrlZAreTakenWhole) {
+    std::string cells;
+    for (int i = 0; i < 2000; ++i) cells += i < 23 * 80 ? std::string(i % 2 ? "\x1a\x1a" : "A\x1a") : std::string(" \x0f");
+    const struct {
+        const char* name;
+        std::string file;
+        const char* inputName;
+    } cases[] = {
+        {"raw", cells, "in.bin"},
+        {"with Ctrl-Z and SAUCE behind", cells + "\x1a" + sauceRecord(5, 160), "in.bin"},
+        {"named otherwise, SAUCE says BinaryText", cells + "\x1a" + sauceRecord(5, 160), "in.xb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = freshFolder();
+        Outcome out = convert(dir, c.file, c.inputName);
+        ASSERT_EQ(out.exitCode, 0) << out.errors;
+        std::vector<unsigned char> result = readBytes(dir / "out.bin");
+        EXPECT_EQ(std::string(result.begin(), result.end()), cells);
+    }
 }
 
 TEST(AnsiToBin, CommittedArtConvertsToTheCommittedEndScreen) {

@@ -2,6 +2,7 @@
 // leaves an existing output alone.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -62,12 +63,20 @@ TEST(PngToPicture, RejectsMalformedInputAndKeepsTheOldOutputs) {
              writeBytes(p, std::string(whole.begin(), whole.begin() + 2000));
          },
          "damaged"},
-        {"wrong size", [](const fs::path& p) { writePng(p, {320, 200}); }, "must be 640x480"},
-        {"one row short", [](const fs::path& p) { writePng(p, {640, 479}); }, "must be 640x480"},
-        {"true colour", [](const fs::path& p) { writePng(p, {.colourType = PNG_COLOR_TYPE_RGB}); }, "not an indexed-colour"},
-        {"grey", [](const fs::path& p) { writePng(p, {.colourType = PNG_COLOR_TYPE_GRAY}); }, "not an indexed-colour"},
         {"index past the palette", [](const fs::path& p) { writePng(p, {.paletteSize = 4, .pixelValue = 7}); },
          "beyond the palette"},
+        {"a picture of 40 million pixels and more",
+         [](const fs::path& p) {
+             writePng(p, {.width = 16, .height = 16, .colourType = PNG_COLOR_TYPE_RGB});
+             std::vector<unsigned char> png = readBytes(p);
+             // IHDR's width and height (bytes 16-23) say 8000x6000, with the chunk's CRC made to match.
+             const unsigned char size[8] = {0, 0, 0x1F, 0x40, 0, 0, 0x17, 0x70};
+             std::copy(size, size + 8, png.begin() + 16);
+             uLong crc = crc32(0, png.data() + 12, 17);
+             for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+             writeBytes(p, std::string(png.begin(), png.end()));
+         },
+         "too large to convert"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,7 +86,7 @@ TEST(PngToPicture, RejectsMalformedInputAndKeepsTheOldOutputs) {
         writeBytes(dir / "palette.bin", "old palette");
         Outcome out = runTool("png_to_picture", {(dir / "in.png").string(), (dir / "picture.bin").string(),
                                                   (dir / "palette.bin").string()});
-        EXPECT_EQ(out.exitCode, 1);
+        EXPECT_EQ(out.exitCode, 2);
         EXPECT_NE(out.errors.find(c.message), std::string::npos) << out.errors;
         EXPECT_EQ(readText(dir / "picture.bin"), "old picture");
         EXPECT_EQ(readText(dir / "palette.bin"), "old palette");
