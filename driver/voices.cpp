@@ -229,7 +229,11 @@ void noteOff(uint8_t channel, uint8_t note) {
 
 void allNotesOff(uint8_t channel) {
     for (uint8_t v = 0; v < melodicVoices(); ++v) {
-        if (state.voices[v].keyOn && state.voices[v].channel == channel) keyOffVoice(v);
+        Voice& voice = state.voices[v];
+        if (voice.keyOn && voice.channel == channel) {
+            keyOffVoice(v);
+            voice.age = ++state.ageCounter;  // released now, as by a note off
+        }
     }
 }
 
