@@ -21,30 +21,18 @@
 #include "machine/sound/sound_blaster.h"
 #include "machine/vga/vga.h"
 #include "sound/sound_state.h"
+#include "tests/support/palette_rotation.h"
 #include "tests/support/run_bound.h"
 
 namespace {
 
 using machine::Nanoseconds;
+using testing_support::rotationOf;
 
 long peakResidentKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// How many places the cycled run 234..249 of the palette in memory is turned
-// from its stored order (0..15), or -1 when it is no rotation of it.
-int rotationOf(const Palette& now, const Palette& stored) {
-    for (int shift = 0; shift < 16; ++shift) {
-        bool match = true;
-        for (int j = 0; j < 16 * 3 && match; ++j) {
-            int entry = 234 + ((j / 3) + shift) % 16;
-            match = now.rgb[3 * 234 + j] == stored.rgb[3 * entry + j % 3];
-        }
-        if (match) return shift;
-    }
-    return -1;
 }
 
 struct SoakFigures {
