@@ -12,12 +12,12 @@
 
 namespace {
 
+using driver_test::chipRateHz;
 using driver_test::DriverRig;
 using driver_test::makeCmf;
 using driver_test::plainInstrument;
 using machine::nsPerMillisecond;
 
-constexpr double chipRateHz = 3579545.0 / 72.0;
 constexpr double highestChipHz = 1023 * chipRateHz / (1 << 13);  // F-number 1023, block 7: 6,208 Hz
 
 double cents(double f, double reference) { return 1200.0 * std::log2(f / reference); }
@@ -35,13 +35,11 @@ Keyed playNote(DriverRig& rig, uint8_t note) {
     rig.run(20 * nsPerMillisecond);
     Keyed k;
     for (uint8_t v = 0; v < 9; ++v) {
-        uint8_t high = rig.opl(static_cast<uint8_t>(0xB0 + v));
-        if (!(high & 0x20)) continue;
-        int fnum = rig.opl(static_cast<uint8_t>(0xA0 + v)) | ((high & 0x03) << 8);
-        int block = (high >> 2) & 7;
+        DriverRig::VoicePitch p = rig.voicePitch(v);
+        if (!p.keyed) continue;
         k.voice = v;
-        k.block = block;
-        k.hz = fnum * chipRateHz * std::ldexp(1.0, block - 20);
+        k.block = p.block;
+        k.hz = p.hz;
     }
     rig.call(7);
     return k;

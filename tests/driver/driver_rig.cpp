@@ -1,5 +1,6 @@
 #include "tests/driver/driver_rig.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "assets/assets.h"
@@ -136,6 +137,13 @@ platform::FarPtr DriverRig::placeAtSegmentEnd(const std::vector<uint8_t>& bytes,
 uint8_t DriverRig::opl(uint8_t reg) {
     machine::Opl2* chip = m.soundBlaster().opl();
     return chip ? chip->peekRegister(reg) : 0;
+}
+
+DriverRig::VoicePitch DriverRig::voicePitch(uint8_t v) {
+    uint8_t high = opl(static_cast<uint8_t>(0xB0 + v));
+    int fnum = opl(static_cast<uint8_t>(0xA0 + v)) | ((high & 0x03) << 8);
+    int block = (high >> 2) & 7;
+    return VoicePitch{(high & 0x20) != 0, block, fnum * chipRateHz * std::ldexp(1.0, block - 20)};
 }
 
 std::vector<uint8_t> makeCmf(const std::vector<std::vector<uint8_t>>& instruments, const std::vector<uint8_t>& music,

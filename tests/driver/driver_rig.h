@@ -71,8 +71,18 @@ public:
     platform::FarPtr placeAtSegmentEnd(const std::vector<uint8_t>& bytes, uint16_t segment);
     void run(machine::Nanoseconds ns) { m.idleUntil(m.now() + ns); }
     uint8_t opl(uint8_t reg);
+    // What voice `v` (0-8) is set to: keyed or not, its block and pitch in Hz.
+    struct VoicePitch {
+        bool keyed;
+        int block;
+        double hz;
+    };
+    VoicePitch voicePitch(uint8_t v);
     uint8_t peek(platform::FarPtr p) { return m.memory().read8(machine::linearAddress(p.segment, p.offset)); }
 };
+
+// The OPL2's sample rate: f = F-number x rate x 2^(block - 20).
+constexpr double chipRateHz = 3579545.0 / 72.0;
 
 // Where the rig puts things.
 constexpr uint16_t songSegment = 0x8000;

@@ -17,17 +17,12 @@ using driver_test::makeCmf;
 using driver_test::plainInstrument;
 using machine::nsPerMillisecond;
 
-constexpr double chipRateHz = 3579545.0 / 72.0;
-
 // The note each keyed voice plays, read back from its pitch registers.
 std::map<int, int> keyedNotes(DriverRig& rig) {
     std::map<int, int> notes;  // voice -> MIDI note
     for (uint8_t v = 0; v < 9; ++v) {
-        uint8_t high = rig.opl(static_cast<uint8_t>(0xB0 + v));
-        if (!(high & 0x20)) continue;
-        int fnum = rig.opl(static_cast<uint8_t>(0xA0 + v)) | ((high & 0x03) << 8);
-        double hz = fnum * chipRateHz * std::ldexp(1.0, ((high >> 2) & 7) - 20);
-        notes[v] = static_cast<int>(std::lround(69 + 12 * std::log2(hz / 440.0)));
+        DriverRig::VoicePitch p = rig.voicePitch(v);
+        if (p.keyed) notes[v] = static_cast<int>(std::lround(69 + 12 * std::log2(p.hz / 440.0)));
     }
     return notes;
 }
