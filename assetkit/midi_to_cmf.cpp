@@ -32,7 +32,7 @@ struct ChannelState {
     int cmfChannel = -1;  // not yet given one
     int sound = 0;        // bank index of the family of the current program
     int soundSent = -1;   // what the CMF channel was last told
-    int volume = 100, expression = 127;
+    int volume = 127, expression = 127;  // velocities stand as written until the file sets them
     bool pedal = false;
     std::set<uint8_t> sounding, held;  // keys keyed on; keys released while the pedal holds them
     uint32_t notes = 0;

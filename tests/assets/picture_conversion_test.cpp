@@ -4,57 +4,20 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "assetkit/picture_import.h"
+#include "test_media.h"
 #include "tool_runner.h"
 
 namespace {
 
 using namespace asset_tools;
+using test_media::Rgba;
+using test_media::writeImage;
 namespace fs = std::filesystem;
-
-struct Rgba {
-    int r, g, b, a = 255;
-};
-
-// A PNG of any colour type and depth whose pixels `colour` gives (8-bit values,
-// repeated into both bytes of a 16-bit sample).
-void writeImage(const fs::path& path, int width, int height, int colourType, int bitDepth,
-                const std::function<Rgba(int, int)>& colour) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const bool grey = colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
-    const bool alpha = colourType == PNG_COLOR_TYPE_RGB_ALPHA || colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
-    const int samples = (grey ? 1 : 3) + (alpha ? 1 : 0), bytes = bitDepth / 8;
-    std::vector<png_byte> row(static_cast<size_t>(width) * samples * bytes);
-    for (int y = 0; y < height; ++y) {
-        size_t at = 0;
-        for (int x = 0; x < width; ++x) {
-            Rgba c = colour(x, y);
-            std::vector<int> values = grey ? std::vector<int>{c.r} : std::vector<int>{c.r, c.g, c.b};
-            if (alpha) values.push_back(c.a);
-            for (int v : values)
-                for (int k = 0; k < bytes; ++k) row[at++] = static_cast<png_byte>(v);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-}
 
 struct Converted {
     std::vector<unsigned char> pixels, palette;

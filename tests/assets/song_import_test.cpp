@@ -1,0 +1,209 @@
+// Songs from the user: MIDI files become CMF events for our driver and sound
+// at their pitches in the loader's WAV; CMF files are checked as the driver
+// would play them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assetkit/midi_to_cmf.h"
+#include "assetkit/song_import.h"
+#include "test_media.h"
+#include "tool_runner.h"
+
+namespace {
+
+using namespace asset_tools;
+using namespace test_media;
+namespace fs = std::filesystem;
+
+struct Event {
+    uint32_t tick;
+    int status, data1, data2;
+    bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+    return out << "{" << e.tick << ", 0x" << std::hex << e.status << ", " << std::dec << e.data1 << ", " << e.data2 << "}";
+}
+
+// The channel events of a CMF music block, read as the format describes it.
+std::vector<Event> cmfEvents(const std::vector<uint8_t>& cmf, int& clock) {
+    clock = cmf[0x0C] | cmf[0x0D] << 8;
+    size_t at = cmf[8] | cmf[9] << 8;
+    uint32_t tick = 0;
+    int running = 0;
+    std::vector<Event> events;
+    auto quantity = [&]() {
+        uint32_t v = 0;
+        for (;;) {
+            uint8_t b = cmf.at(at++);
+            v = v << 7 | (b & 0x7F);
+            if (!(b & 0x80)) return v;
+        }
+    };
+    for (;;) {
+        tick += quantity();
+        int status = cmf.at(at);
+        if (status < 0x80) status = running;
+        else ++at;
+        if (status == 0xFF) {
+            int type = cmf.at(at++);
+            uint32_t length = quantity();
+            if (type == 0x2F) {
+                events.push_back({tick, 0xFF, 0x2F, 0});
+                return events;
+            }
+            at += length;
+            continue;
+        }
+        running = status;
+        int d1 = cmf.at(at++), d2 = 0;
+        if ((status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0) d2 = cmf.at(at++);
+        events.push_back({tick, status, d1, d2});
+    }
+}
+
+std::vector<uint8_t> asBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST(SongImport, MidiNotesBecomeTheseCmfEvents) {
+    // 96 ticks a quarter at 120 beats a minute: 192 ticks a second, a rate the PIT makes, so the file's ticks stay.
+    const std::string tempo = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+    const std::string melody = bytes({0x00, 0xC0, 73,          // flute: the pipe family, bank sound 9
+                                      0x00, 0x90, 69, 100,     // A4
+                                      0x60, 0x80, 69, 0,       // a quarter later
+                                      0x00, 0xB0, 1, 64,       // modulation: dropped
+                                      0x00, 0xE0, 0x00, 0x50,  // pitch bend up
+                                      0x00, 0x90, 72, 90,      // C5
+                                      0x30, 0x90, 72, 0});     // an eighth later, note-on of velocity 0
+    const std::string drums = bytes({0x00, 0x99, 36, 120, 0x18, 0x89, 36, 0, 0x00, 0x99, 42, 80, 0x18, 0x99, 42, 0});
+    std::vector<uint8_t> cmf;
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("tune.mid", asBytes(midiFile(1, 96, {tempo, melody, drums})), cmf);
+    ASSERT_TRUE(report.ok()) << report.error;
+    int clock = 0;
+    std::vector<Event> events = cmfEvents(cmf, clock);
+    EXPECT_EQ(clock, 192);
+    const std::vector<Event> expected = {
+        {0, 0xB0, 0x67, 1},                                                // rhythm mode on: channel 10 plays drums
+        {0, 0xCB, 16, 0}, {0, 0xCC, 17, 0}, {0, 0xCD, 18, 0}, {0, 0xCE, 19, 0}, {0, 0xCF, 20, 0},  // the five drum sounds
+        {0, 0xC0, 9, 0},   {0, 0x90, 69, 100},                             // MIDI channel 1 is CMF channel 0
+        {0, 0x9B, 36, 120},                                                // bass drum on channel 11, its own note
+        {24, 0x9B, 36, 0},  {24, 0x9F, 60, 80},                            // closed hi-hat: channel 15
+        {48, 0x9F, 60, 0},
+        {96, 0x90, 69, 0},  {96, 0xE0, 0x00, 0x50}, {96, 0x90, 72, 90},
+        {144, 0x90, 72, 0}, {144, 0xFF, 0x2F, 0},
+    };
+    EXPECT_EQ(events, expected);
+    ASSERT_EQ(cmf[0x24], 21) << "16 family sounds and 5 drums";
+    std::string notes;
+    for (const std::string& n : report.notes) notes += n + "\n";
+    EXPECT_NE(notes.find("1 -> 0 (pipe)"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("bass drum 1, snare 0, tom 0, cymbal 0, hi-hat 1"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("1 controller or drum-channel events the driver has no use for (controllers 1)"), std::string::npos)
+        << notes;
+    EXPECT_NE(notes.find("the file's own ticks"), std::string::npos) << notes;
+}
+
+TEST(SongImport, TempoChangesAreFoldedIntoOneClock) {
+    // Two quarters at 120 beats a minute, then 60: the third note starts at 1 s, the last at 2 s.
+    const std::string track = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 64, 0x60, 0x90, 60, 0,
+                                     0x00, 0x90, 62, 64, 0x60, 0x90, 62, 0, 0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,
+                                     0x00, 0x90, 64, 64, 0x60, 0x90, 64, 0, 0x00, 0x90, 65, 64, 0x60, 0x90, 65, 0});
+    std::vector<uint8_t> cmf;
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("tempo.mid", asBytes(midiFile(0, 96, {track})), cmf);
+    ASSERT_TRUE(report.ok()) << report.error;
+    int clock = 0;
+    std::vector<uint32_t> onsets;
+    for (const Event& e : cmfEvents(cmf, clock))
+        if ((e.status & 0xF0) == 0x90 && e.data2 > 0) onsets.push_back(e.tick);
+    EXPECT_EQ(clock, assetkit::fallbackCmfClock);
+    EXPECT_EQ(onsets, (std::vector<uint32_t>{0, 120, 240, 480}));
+}
+
+TEST(SongImport, WhatTheVoicesCannotPlayIsDroppedAndReported) {
+    // Ten notes at once with a drum playing: six melodic voices are left.
+    std::string chord;
+    for (int k = 0; k < 10; ++k) chord += bytes({0x00, 0x90, 48 + 2 * k, 100});
+    chord += bytes({0x00, 0x99, 35, 100, 0x00, 0x99, 34, 100, 0x00, 0xA0, 48, 10, 0x00, 0xF0, 0x02, 0x7E, 0xF7});
+    chord += bytes({0x60, 0x90, 48, 0});
+    std::vector<uint8_t> cmf;
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("chord.mid", asBytes(midiFile(0, 96, {chord})), cmf);
+    ASSERT_TRUE(report.ok()) << report.error;
+    std::string notes;
+    for (const std::string& n : report.notes) notes += n + "\n";
+    EXPECT_NE(notes.find("4 notes where more than 6 would have sounded at once"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("1 percussion notes without an OPL2 drum (keys 34)"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("1 aftertouch and channel pressure events"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("1 system-exclusive events"), std::string::npos) << notes;
+    int clock = 0;
+    int melodicOn = 0, offs = 0;
+    for (const Event& e : cmfEvents(cmf, clock)) {
+        if ((e.status & 0xF0) != 0x90 || (e.status & 0x0F) >= 11) continue;
+        (e.data2 > 0 ? melodicOn : offs) += 1;
+    }
+    EXPECT_EQ(melodicOn, 6);
+    EXPECT_EQ(offs, 6) << "every note played is ended, the held ones at the song's end";
+}
+
+// Strength of `hz` in `samples`, with its next two harmonics (Goertzel).
+double toneScore(const std::vector<int16_t>& samples, size_t from, size_t count, double hz, int rate) {
+    double score = 0;
+    for (int h = 1; h <= 3; ++h) {
+        double w = 2 * M_PI * hz * h / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            double s0 = samples[i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        score += (s1 * s1 + s2 * s2 - c * s1 * s2) / h;
+    }
+    return score;
+}
+
+TEST(SongImport, ConvertedNotesSoundAtTheirPitchesInTheLoader) {
+    // Flute notes of 0.6 s with 0.2 s between: A3, A4, E5, E4, C4.
+    const std::vector<int> keys = {57, 69, 76, 64, 60};
+    std::string track = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xC0, 73});
+    // 115 ticks on and 38 off of 192 a second; the last gap ends in a note-off of a note never played.
+    for (size_t n = 0; n < keys.size(); ++n) track += bytes({n == 0 ? 0x00 : 0x26, 0x90, keys[n], 110, 0x73, 0x80, keys[n], 0});
+    track += bytes({0x26, 0x90, 40, 0});
+    fs::path dir = freshFolder();
+    writeBytes(dir / "tune.mid", midiFile(0, 96, {track}));
+    Outcome out = runTool("loader", {"--headless", "--song", (dir / "tune.mid").string(), "--wav", (dir / "tune.wav").string(),
+                                     "--no-end-screen", "--keys", "esc@6"});
+    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    int rate = 0;
+    std::vector<int16_t> samples = readWav(dir / "tune.wav", rate);
+    ASSERT_GT(rate, 0);
+    size_t onset = 0;
+    while (onset < samples.size() && std::abs(samples[onset]) < 500) ++onset;
+    ASSERT_LT(onset, samples.size()) << "the song is never heard";
+    const double noteSeconds = 115.0 / 192, stepSeconds = (115.0 + 38.0) / 192;
+    for (size_t n = 0; n < keys.size(); ++n) {
+        size_t from = onset + static_cast<size_t>((n * stepSeconds + 0.1) * rate);
+        size_t count = static_cast<size_t>((noteSeconds - 0.2) * rate);
+        ASSERT_LE(from + count, samples.size());
+        int best = 0;
+        double bestScore = -1;
+        for (int key = 36; key <= 96; ++key) {
+            double score = toneScore(samples, from, count, 440.0 * std::pow(2.0, (key - 69) / 12.0), rate);
+            if (score > bestScore) best = key, bestScore = score;
+        }
+        EXPECT_EQ(best, keys[n]) << "note " << n;
+    }
+}
+
+TEST(SongImport, TheShippedSongPassesTheCmfCheck) {
+    std::vector<uint8_t> song = readBytes(sourceDir() / "assets/data/song.bin");
+    assetkit::CmfFacts facts;
+    assetkit::ImportReport report = assetkit::checkCmf("song.bin", song, facts);
+    ASSERT_TRUE(report.ok()) << report.error;
+    EXPECT_EQ(facts.clock, 96);
+    EXPECT_EQ(facts.instrumentCount, 10);
+    EXPECT_EQ(facts.musicEnd, song.size());
+    EXPECT_NEAR(facts.ticks / 96.0, 71.8, 0.1) << "the theme's length";
+}
+
+}  // namespace

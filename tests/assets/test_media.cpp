@@ -1,0 +1,112 @@
+#include "test_media.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace test_media {
+
+void writeImage(const std::filesystem::path& path, int width, int height, int colourType, int bitDepth,
+                const std::function<Rgba(int, int)>& colour) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const bool grey = colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    const bool alpha = colourType == PNG_COLOR_TYPE_RGB_ALPHA || colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    const int samples = (grey ? 1 : 3) + (alpha ? 1 : 0), sampleBytes = bitDepth / 8;
+    std::vector<png_byte> row(static_cast<size_t>(width) * samples * sampleBytes);
+    for (int y = 0; y < height; ++y) {
+        size_t at = 0;
+        for (int x = 0; x < width; ++x) {
+            Rgba c = colour(x, y);
+            std::vector<int> values = grey ? std::vector<int>{c.r} : std::vector<int>{c.r, c.g, c.b};
+            if (alpha) values.push_back(c.a);
+            for (int v : values)
+                for (int k = 0; k < sampleBytes; ++k) row[at++] = static_cast<png_byte>(v);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+std::vector<uint8_t> readPngRgb(const std::filesystem::path& path, int& width, int& height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return rgb;
+}
+
+std::vector<int16_t> readWav(const std::filesystem::path& path, int& rateHz) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0) return {};
+    rateHz = b[24] | b[25] << 8 | b[26] << 16 | b[27] << 24;
+    std::vector<int16_t> samples((b.size() - 44) / 2);
+    std::memcpy(samples.data(), b.data() + 44, samples.size() * 2);
+    return samples;
+}
+
+std::string quantity(uint32_t value) {
+    std::string out(1, static_cast<char>(value & 0x7F));
+    while (value >>= 7) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+    return out;
+}
+
+namespace {
+std::string bigEndian(uint32_t v, int count) {
+    std::string out;
+    for (int i = count - 1; i >= 0; --i) out += static_cast<char>(v >> (8 * i));
+    return out;
+}
+}  // namespace
+
+std::string midiFile(int format, int division, const std::vector<std::string>& tracks) {
+    std::string out = "MThd" + bigEndian(6, 4) + bigEndian(format, 2) + bigEndian(tracks.size(), 2) + bigEndian(division, 2);
+    for (const std::string& t : tracks) {
+        std::string data = t + bytes({0x00, 0xFF, 0x2F, 0x00});
+        out += "MTrk" + bigEndian(data.size(), 4) + data;
+    }
+    return out;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+std::string cmfFile(int clock, int instruments, const std::string& music) {
+    std::string h(0x28, '\0');
+    std::memcpy(h.data(), "CTMF", 4);
+    h[4] = 1, h[5] = 1;
+    const int musicOffset = 0x28 + 16 * instruments;
+    h[6] = 0x28;
+    h[8] = static_cast<char>(musicOffset), h[9] = static_cast<char>(musicOffset >> 8);
+    h[0x0A] = 48;
+    h[0x0C] = static_cast<char>(clock), h[0x0D] = static_cast<char>(clock >> 8);
+    h[0x24] = static_cast<char>(instruments);
+    h[0x26] = 120;
+    std::string bank;
+    for (int i = 0; i < instruments; ++i) bank += bytes({0x01, 0x01, 0x10, 0x00, 0xF2, 0xF2, 0x44, 0x44, 0, 0, 0x06, 0, 0, 0, 0, 0});
+    return h + bank + music;
+}
+
+}  // namespace test_media
