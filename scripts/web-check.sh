@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the web page in headless Chromium against the virtual PC: builds the
 # loader and the page, takes the virtual PC's pictures of the same show
-# (ET4000, Sound Blaster), serves the page on the loopback address and runs
-# web/check/page-check.mjs. Its pictures and log go to build/web-check/.
+# (ET4000, Sound Blaster), tests the check's picture logic, serves the page on
+# the loopback address and runs web/check/page-check.mjs. Its pictures go to
+# build/web-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${LOADER_BUILD_DIR:-build}
@@ -12,6 +13,8 @@ bash scripts/build.sh
 rm -rf "$out"
 mkdir -p "$out"
 bash scripts/web-build.sh "$build/dos/LOADER.EXE"
+# The check's own picture logic first, on made-up screens.
+node --test web/check/
 # The virtual PC's show on the card the page's DOSBox has: the picture after
 # the reveal, and the final screen after Escape.
 "$build/loader" --headless --video et4000 --keys esc@10 --no-end-screen \

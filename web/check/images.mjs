@@ -62,62 +62,99 @@ export function unscale(screenshot, box, width, height) {
 // Compares two 80-column text screens cell by cell where the two sides draw
 // characters with different fonts (DOSBox's 8-pixel cells against the
 // virtual PC's 9-pixel ones, whose ninth column is blank or repeats the eighth
-// and is left out). Each cell of each side is reduced to its appearance: the
-// colours it shows (sorted) and which of its pixels have the brighter one.
-// The screens agree when every cell shows the same colours on both sides and
-// the appearances correspond one to one: each of the virtual PC's glyph
-// cells is always drawn as the same page glyph, and different ones as
-// different ones (the same text in the same places and colours). Glyphs that
-// the two fonts draw differently are counted with their largest difference.
+// and is left out). Each cell is reduced to its colours and its shape (the
+// pixels not in the cell's most common colour). The screens agree when
+//   - every cell shows the same colours on both sides; one cell may differ in
+//     the text cursor's scan lines alone (13 and 14 of 16), where each side's
+//     cursor blinks in its own phase: there those lines are left out;
+//   - the cells correspond one to one: each of the virtual PC's
+//     colour-and-shape cells is always drawn as the same page cell, and
+//     different ones as different ones (the same text in the same places);
+//   - a shape that the two fonts draw otherwise is, on the page, not exactly
+//     the virtual PC's shape of another character on the screen (most
+//     characters look the same in both fonts, so a character seen once and
+//     drawn as another one is still caught; the fonts' own differences, the
+//     digits and a few letters, are 4 or more pixels from any other shape).
 export function compareTextCells(actual, expected, rows, firstRow, lastRow) {
   const columns = 80;
   const cellHeight = expected.height / rows;
-  const result = { cells: 0, identical: 0, colourMismatches: [], conflicts: [], fontVariants: 0, largestVariantPixels: 0 };
-  const appearance = (picture, row, column) => {
+  const cursorLines = [cellHeight - 3, cellHeight - 2];
+  const pixelsOf = (picture, row, column) => {
     const cellWidth = picture.width / columns;
-    const colours = [];
     const pixels = [];
     for (let y = row * cellHeight; y < (row + 1) * cellHeight; y++) {
       for (let x = column * cellWidth; x < column * cellWidth + 8; x++) {
         const i = (y * picture.width + x) * 3;
-        const colour = (picture.rgb[i] << 16) | (picture.rgb[i + 1] << 8) | picture.rgb[i + 2];
-        pixels.push(colour);
-        if (!colours.includes(colour)) colours.push(colour);
+        pixels.push((picture.rgb[i] << 16) | (picture.rgb[i + 1] << 8) | picture.rgb[i + 2]);
       }
     }
-    colours.sort((a, b) => a - b);
-    const mask = pixels.map((c) => colours.indexOf(c)).join("");
-    return { colours: colours.map((c) => c.toString(16).padStart(6, "0")).join("/"), mask };
+    return pixels;
   };
+  // The two cells' pixels; when they differ only in the cursor lines, without those lines.
+  const cursorFree = (a, b) => {
+    const differing = a.map((v, i) => (v !== b[i] ? Math.floor(i / 8) : -1)).filter((line) => line >= 0);
+    if (differing.length === 0 || !differing.every((line) => cursorLines.includes(line))) return null;
+    const keep = (_, i) => !cursorLines.includes(Math.floor(i / 8));
+    return [a.filter(keep), b.filter(keep)];
+  };
+  const cell = (pixels) => {
+    const counts = new Map();
+    for (const c of pixels) counts.set(c, (counts.get(c) ?? 0) + 1);
+    const background = [...counts.entries()].sort((a, b) => b[1] - a[1] || a[0] - b[0])[0][0];
+    const colours = [...counts.keys()].sort((a, b) => a - b).map((c) => c.toString(16).padStart(6, "0")).join("/");
+    const shape = pixels.map((c) => (c === background ? "0" : "1")).join("");
+    return { colours, shape, key: `${colours}:${shape}` };
+  };
+  const distance = (a, b) => {
+    let d = 0;
+    for (let i = 0; i < a.length; i++) d += a[i] !== b[i];
+    return d;
+  };
+
+  const result = { cells: 0, identical: 0, cursorCells: [], colourMismatches: [], conflicts: [], variants: [], misread: [] };
   const forward = new Map();
   const backward = new Map();
+  const pcShapes = new Set();
   for (let row = firstRow; row <= lastRow; row++) {
     for (let column = 0; column < columns; column++) {
       result.cells++;
-      const page = appearance(actual, row, column);
-      const pc = appearance(expected, row, column);
+      let pagePixels = pixelsOf(actual, row, column);
+      let pcPixels = pixelsOf(expected, row, column);
+      const withoutCursor = cursorFree(pagePixels, pcPixels);
+      if (withoutCursor !== null) {
+        result.cursorCells.push(`row ${row} column ${column}`);
+        [pagePixels, pcPixels] = withoutCursor;
+      }
+      const page = cell(pagePixels);
+      const pc = cell(pcPixels);
+      pcShapes.add(pc.shape);
       if (page.colours !== pc.colours) {
         result.colourMismatches.push(`row ${row} column ${column}: page ${page.colours}, virtual PC ${pc.colours}`);
         continue;
       }
-      const pcKey = `${pc.colours}:${pc.mask}`;
-      const pageKey = `${page.colours}:${page.mask}`;
-      if (page.mask === pc.mask) result.identical++;
-      if (!forward.has(pcKey) && !backward.has(pageKey)) {
-        forward.set(pcKey, pageKey);
-        backward.set(pageKey, pcKey);
-        if (page.mask !== pc.mask) {
-          result.fontVariants++;
-          let differing = 0;
-          for (let i = 0; i < page.mask.length; i++) differing += page.mask[i] !== pc.mask[i];
-          result.largestVariantPixels = Math.max(result.largestVariantPixels, differing);
-        }
-      } else if (forward.get(pcKey) !== pageKey || backward.get(pageKey) !== pcKey) {
-        result.conflicts.push(`row ${row} column ${column}: a glyph drawn otherwise elsewhere on the same side`);
+      if (page.shape === pc.shape) result.identical++;
+      if (!forward.has(pc.key) && !backward.has(page.key)) {
+        forward.set(pc.key, page.key);
+        backward.set(page.key, pc.key);
+        if (page.shape !== pc.shape) result.variants.push({ row, column, page: page.shape, pc: pc.shape });
+      } else if (forward.get(pc.key) !== page.key || backward.get(page.key) !== pc.key) {
+        result.conflicts.push(`row ${row} column ${column}: a cell drawn otherwise elsewhere on the same side`);
       }
     }
   }
+  if (result.cursorCells.length > 1) {
+    result.colourMismatches.push(`${result.cursorCells.length} cells differ in the cursor lines: ${result.cursorCells.join(", ")}`);
+  }
   result.appearances = forward.size;
+  result.shapes = pcShapes.size;
+  result.largestVariantPixels = 0;
+  for (const v of result.variants) {
+    const own = distance(v.page, v.pc);
+    result.largestVariantPixels = Math.max(result.largestVariantPixels, own);
+    if (v.page !== v.pc && pcShapes.has(v.page)) {
+      result.misread.push(`row ${v.row} column ${v.column}: the page draws another character of the screen (${own} pixels from its own)`);
+    }
+  }
   return result;
 }
 

@@ -131,10 +131,14 @@ function textVerdict(shown, reference) {
   }
   const c = compareTextCells(shown.frame, reference, rows, endScreenRows.first, endScreenRows.last);
   const lines = [`${c.cells} cells compared (page ${shown.frame.width / 80}-pixel cells, virtual PC ${reference.width / 80}-pixel cells, 8 columns each)`,
-    `${c.identical} cells pixel-identical; ${c.colourMismatches.length} with other colours; ${c.appearances} distinct glyph-and-colour cells, ` +
-      `${c.fontVariants} of them drawn otherwise by DOSBox's font (at most ${c.largestVariantPixels} of 128 pixels); ${c.conflicts.length} breaking the one-to-one match`,
-    ...c.colourMismatches.slice(0, 5).map((m) => `colours: ${m}`), ...c.conflicts.slice(0, 5).map((m) => `match: ${m}`)];
-  return { passed: c.colourMismatches.length === 0 && c.conflicts.length === 0, lines };
+    `${c.identical} cells pixel-identical; ${c.cursorCells.length} differing only in the blinking cursor's lines${c.cursorCells.length ? ` (${c.cursorCells.join(", ")})` : ""}; ` +
+      `${c.colourMismatches.length} with other colours; ${c.appearances} distinct cells ` +
+      `(${c.shapes} shapes), ${c.conflicts.length} breaking the one-to-one match`,
+    `${c.variants.length} characters that DOSBox's font shapes otherwise (at most ${c.largestVariantPixels} of 128 pixels), ` +
+      `${c.misread.length} of them drawn as another character of the screen`,
+    ...c.colourMismatches.slice(0, 5).map((m) => `colours: ${m}`), ...c.conflicts.slice(0, 5).map((m) => `match: ${m}`),
+    ...c.misread.slice(0, 5).map((m) => `misread: ${m}`)];
+  return { passed: c.colourMismatches.length === 0 && c.conflicts.length === 0 && c.misread.length === 0, lines };
 }
 
 // The show in a desktop-sized window, started with a key, ended with Escape.
@@ -185,10 +189,12 @@ async function keyboardRun() {
       await page.waitForTimeout(3000);
       const later = await shownFrame(page);
       const verdict = judgeEnd(later);
-      const unchanged = compare(later.frame, end.frame, { firstRow: 0, lastRow: later.frame.height * 23 / 25 - 1 });
+      const unchanged = compareTextCells(later.frame, end.frame, 25, endScreenRows.first, endScreenRows.last);
+      const same = unchanged.identical === unchanged.cells && unchanged.colourMismatches.length === 0;
       record("the end screen stays in view (3 s later, after Escape and Enter)",
-        verdict.passed && unchanged.different === 0 && !unchanged.sizeMismatch && later.state.phase === "ended",
-        [...verdict.lines, `against the page 3 s earlier, rows 0-22: ${pixelVerdict(unchanged).lines.join("; ")}`]);
+        verdict.passed && same && later.state.phase === "ended",
+        [...verdict.lines, `against the page 3 s earlier: ${unchanged.identical} of ${unchanged.cells} cells the same` +
+          `${unchanged.cursorCells.length ? `, the cursor blinking at ${unchanged.cursorCells.join(", ")}` : ""}`]);
     }
   } finally {
     await close();
