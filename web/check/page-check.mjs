@@ -147,7 +147,9 @@ async function keyboardRun() {
   try {
     await page.goto(options.url);
     await page.keyboard.press("Enter");
+    const started = Date.now();
     await waitForPhase(page, "show", timeoutMs);
+    const showSeconds = (Date.now() - started) / 1000;
 
     // The picture's palette indices say which pixels show entries 234-249.
     const showReference = readPng(options["show-reference"]);
@@ -155,8 +157,9 @@ async function keyboardRun() {
     const skipCycled = (x, y) => indices[y * 640 + x] >= cycledEntries.first && indices[y * 640 + x] <= cycledEntries.last;
     const show = await pollUntil(page, (shown) => pixelVerdict(compare(shown.frame, showReference, { skip: skipCycled })), timeoutMs);
     writePng(path.join(options.out, "show.png"), show.frame);
+    const matchSeconds = (Date.now() - started) / 1000;
     record("the picture after the reveal equals the virtual PC's outside entries 234-249", show.verdict.passed,
-    [`frame ${show.state.frameWidth}x${show.state.frameHeight} shown as ${show.box.width}x${show.box.height} CSS pixels at (${show.box.x},${show.box.y})`,
+    [`graphics mode ${showSeconds.toFixed(1)} s after the key, this look at ${matchSeconds.toFixed(1)} s`, `frame ${show.state.frameWidth}x${show.state.frameHeight} shown as ${show.box.width}x${show.box.height} CSS pixels at (${show.box.x},${show.box.y})`,
       ...show.verdict.lines, `page's picture: ${path.join(options.out, "show.png")}`]);
 
     // A few seconds of the show loop: the song plays.
