@@ -119,6 +119,22 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         return true;
     }
     if (name == "--headless") return flag(o.headless);
+    if (name == "--fullscreen") return flag(o.fullscreen);
+    if (name == "--scale") {
+        if (!value(name, inlineValue, v)) return false;
+        if (v.size() != 1 || v[0] < '1' || v[0] > '8') {
+            return fail("bad value \"" + v + "\" for --scale; expected a whole number from 1 to 8 (the window is N times 640x480)");
+        }
+        o.windowScale = v[0] - '0';
+        return true;
+    }
+    if (name == "--scaling") {
+        if (!value(name, inlineValue, v)) return false;
+        if (!scalingByName(v, o.scaling)) {
+            return fail("bad value \"" + v + "\" for --scaling; valid choices: " + std::string(scalingNames()));
+        }
+        return true;
+    }
     if (name == "--no-end-screen") {
         bool off = false;
         if (!flag(off)) return false;
@@ -228,6 +244,12 @@ std::string helpText() {
            "                        lshift+down@0, esc:hold=1.2@5. Headless without --keys\n"
            "                        presses Escape at 12 s. Times and holds are plain decimals\n"
            "                        (3, 0.5, .5) up to 1000000000; key names: see a bad one's error.\n"
+           "  --scale N             a window N times 640x480, N from 1 to 8 (default: the\n"
+           "                        largest that fits the desktop)\n"
+           "  --fullscreen          start in full screen (F11 or Alt+Enter toggles it)\n"
+           "  --scaling MODE        integer: the largest whole multiple of 640x480 that\n"
+           "                        fits, sharp (default); fill: the whole window at 4:3,\n"
+           "                        sharp; smooth: the whole window, filtered\n"
            "  --max-time SECONDS    stop the run after this much virtual time (headless default 300;\n"
            "                        a window run has no limit by default)\n"
            "\n"

@@ -87,7 +87,7 @@ int loaderMain(const std::vector<std::string>& arguments) {
     if (!options.headless) {
         window = std::make_unique<WindowRunner>();
         std::string why;
-        if (!window->open(why)) {
+        if (!window->open(options, why)) {
             std::fprintf(stderr, "loader: %s; running headless\n", why.c_str());
             window.reset();
         } else if (!window->audioNote().empty()) {

@@ -8,6 +8,7 @@
 
 #include "machine/clock.h"
 #include "frontend/key_script.h"
+#include "frontend/picture_placement.h"
 #include "machine/config.h"
 
 namespace frontend {
@@ -32,6 +33,11 @@ struct Options {
     std::string picturePath, endScreenPath, songPath;
     std::string cycleRamp;        // --ramp FROM:TO for a converted picture, empty: the default
     machine::Nanoseconds maxTime = 0;  // 0: the default for the mode
+    // The window: its size as a multiple of 640x480 (0: the largest that fits
+    // the desktop), full screen from the start, how the picture is scaled.
+    int windowScale = 0;
+    bool fullscreen = false;
+    Scaling scaling = Scaling::integer;
 };
 
 // The headless run's safety stop when --max-time is not given.

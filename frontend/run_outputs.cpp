@@ -139,12 +139,8 @@ void RunOutputs::retrace(machine::Machine& machine, const machine::Frame* shown)
     bool screenshotDue = !pending_.empty() && pending_.front().time <= now;
     if (!screenshotDue && framesDirectory_.empty() && !video_.isOpen()) return;
     if (!shown) {
-        machine::PictureStamp stamp = machine.vga().pictureStamp();
-        if (frameStamp_ != stamp) {
-            machine.vga().render(frame_);
-            frameStamp_ = stamp;
-        }
-        shown = &frame_;
+        picture_.refresh(machine.vga());
+        shown = &picture_.frame();
     }
     const machine::Frame& frame = *shown;
     while (!pending_.empty() && pending_.front().time <= now) {

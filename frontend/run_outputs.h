@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/options.h"
+#include "frontend/picture_cache.h"
 #include "frontend/video_recorder.h"
 #include "frontend/wav_writer.h"
 #include "machine/vga/frame.h"
@@ -57,8 +58,7 @@ private:
     std::FILE* trace_ = nullptr;
     std::string error_;  // the first failure while the run went on
     machine::Frame scratch_;
-    machine::Frame frame_;                             // the last frame rendered at a retrace
-    std::optional<machine::PictureStamp> frameStamp_;  // and the picture it shows
+    PictureCache picture_;  // the frame of the last retrace, when the caller gave none
 };
 
 }  // namespace frontend

@@ -14,15 +14,10 @@
 namespace frontend {
 namespace {
 
-constexpr int initialWidth = 960;  // 4:3, one and a half times 640x480
-constexpr int initialHeight = 720;
-constexpr int aspectWidth = 640;   // the monitor's picture is 4:3 whatever the mode
-constexpr int aspectHeight = 480;
 // Behind wall time by more than this (a slow host), the pacing starts afresh
 // rather than racing to catch up.
 constexpr machine::Nanoseconds maxLagNs = 250 * machine::nsPerMillisecond;
-constexpr int audioLowMs = 20;    // below this the queue is topped up with silence
-constexpr int audioHighMs = 250;  // above this the queue is cut back to the lead
+constexpr int monitorWidth = 640, monitorHeight = 480;
 
 // A window only on a display the user can see. When no display answers, SDL
 // falls back to its offscreen driver: a window nobody sees and a run that
@@ -50,24 +45,22 @@ bool initVideo(std::string& why) {
     return false;
 }
 
-uint32_t bytesForMs(int ms) {
-    return static_cast<uint32_t>(machine::SoundBlaster::sampleRateHz) * ms / 1000 * sizeof(int16_t);
-}
-
 }  // namespace
 
 WindowRunner::~WindowRunner() {
-    if (audio_) SDL_CloseAudioDevice(audio_);
+    audio_.close();
     // Taking down a window on a dead connection waits for answers that never
     // come; the process is about to end and the server has let go of it.
-    if (displayLost()) return;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (displayLost()) {
+        picture_.abandon();
+        return;
+    }
+    picture_.close();
     if (window_) SDL_DestroyWindow(window_);
     if (sdlVideo_) SDL_Quit();
 }
 
-bool WindowRunner::open(std::string& why) {
+bool WindowRunner::open(const Options& options, std::string& why) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return false;
@@ -80,41 +73,24 @@ bool WindowRunner::open(std::string& why) {
     }
     sdlVideo_ = true;
     if (!initVideo(why)) return false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    window_ = SDL_CreateWindow("loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, initialWidth, initialHeight,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!window_ || !renderer_) {
+    int scale = options.windowScale;
+    if (scale == 0) {
+        SDL_Rect usable{0, 0, monitorWidth, monitorHeight + 64};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = defaultWindowScale(usable.w, usable.h);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitorWidth * scale,
+                               monitorHeight * scale, flags);
+    if (!window_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    if (!picture_.open(window_, options.scaling, why)) return false;
     catchDisplayErrors(window_);
-    // The renderer letterboxes this logical 4:3 picture into whatever the window is.
-    SDL_RenderSetLogicalSize(renderer_, aspectWidth, aspectHeight);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
 
-    silenceAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        audioNote_ = std::string("no audio (") + SDL_GetError() + "); running silent";
-        return true;
-    }
-    // SDL converts from the OPL2's own rate to the device's.
-    SDL_AudioSpec want{};
-    want.freq = machine::SoundBlaster::sampleRateHz;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (!audio_) {
-        audioNote_ = std::string("no audio device (") + SDL_GetError() + "); running silent";
-    } else if (std::string(SDL_GetCurrentAudioDriver()) == "dummy") {
-        audioNote_ = "SDL's dummy audio driver (SDL_AUDIODRIVER=dummy) plays nothing; running silent";
-    } else {
-        heard_ = true;
-    }
+    audio_.open(machine::SoundBlaster::sampleRateHz, audioNote_);
     return true;
 }
 
@@ -139,6 +115,7 @@ bool WindowRunner::pollEvents(machine::Machine* machine) {
                 // Uncovered or resized: the next frame is drawn even when it has not changed.
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     repaint_ = true;
+                    picture_.invalidate();
                 }
                 // Keys let go while another window has the focus never send their release.
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && machine) releaseHeldKeys(*machine);
@@ -177,46 +154,6 @@ bool WindowRunner::pollEvents(machine::Machine* machine) {
     return !displayLost();
 }
 
-void WindowRunner::present(const machine::Frame& frame) {
-    if (frame.width <= 0 || frame.height <= 0 || displayLost()) return;
-    // Much of the time a retrace shows the picture of the one before (the palette
-    // cycles on every other retrace): drawing it again would cost the upload and
-    // the swap for nothing.
-    if (!repaint_ && frame.width == textureWidth_ && frame.height == textureHeight_ && frame.pixels == shown_) return;
-    repaint_ = false;
-    shown_ = frame.pixels;
-    if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                     frame.height);
-        textureWidth_ = frame.width;
-        textureHeight_ = frame.height;
-    }
-    if (!texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * static_cast<int>(sizeof(uint32_t)));
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-}
-
-void WindowRunner::queueAudio(const std::vector<int16_t>& samples) {
-    if (!audio_) return;
-    uint32_t queued = SDL_GetQueuedAudioSize(audio_);
-    if (queued > bytesForMs(audioHighMs)) {
-        // The device runs slower than the virtual clock: drop back to the lead.
-        SDL_ClearQueuedAudio(audio_);
-        queued = 0;
-    }
-    if (queued < bytesForMs(audioLowMs)) {
-        // Nearly run dry (at the start, or after a stall): restore the lead with silence.
-        std::vector<int16_t> silence((bytesForMs(audioLeadMs) - queued) / sizeof(int16_t), 0);
-        SDL_QueueAudio(audio_, silence.data(), static_cast<uint32_t>(silence.size() * sizeof(int16_t)));
-    }
-    if (!samples.empty()) {
-        SDL_QueueAudio(audio_, samples.data(), static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
-    }
-}
-
 void WindowRunner::throttle(machine::Nanoseconds now) {
     uint64_t frequency = SDL_GetPerformanceFrequency();
     uint64_t wall = SDL_GetPerformanceCounter();
@@ -240,29 +177,22 @@ void WindowRunner::throttle(machine::Nanoseconds now) {
 RunReport WindowRunner::run(Session& session, const Options& options, RunOutputs& outputs) {
     machine::Machine& machine = session.machine();
     RunReport report;
-    machine::Frame frame;
-    std::optional<machine::PictureStamp> frameStamp;  // the picture `frame` shows
     std::vector<int16_t> sound;
     // Sound that no device plays and no file keeps is not synthesised.
-    machine.soundBlaster().setAudioWanted(heard_ || outputs.wantsAudio());
-    if (audio_) {
-        queueAudio({});
-        SDL_PauseAudioDevice(audio_, 0);
-    }
+    machine.soundBlaster().setAudioWanted(audio_.heard() || outputs.wantsAudio());
+    audio_.start();
+    repaint_ = true;
     machine.onRetrace = [&] {
         if (report.stopReason != StopReason::none) return;
         drainSound(machine, outputs, sound);
-        queueAudio(sound);
+        audio_.play(sound);
         // A picture that has not changed since the last retrace is neither
         // rendered nor drawn again (unless the window needs repainting).
-        machine::PictureStamp stamp = machine.vga().pictureStamp();
-        bool changed = frameStamp != stamp;
-        if (changed) {
-            machine.vga().render(frame);
-            frameStamp = stamp;
+        if (frame_.refresh(machine.vga()) || repaint_) {
+            if (!displayLost()) picture_.draw(frame_);
+            repaint_ = false;
         }
-        if (changed || repaint_) present(frame);
-        outputs.retrace(machine, &frame);
+        outputs.retrace(machine, &frame_.frame());
         if (!pollEvents(&machine)) report.stopReason = displayLost() ? StopReason::displayLost : StopReason::windowClosed;
         else if (stopSignalled()) report.stopReason = StopReason::interrupted;
         else if (options.maxTime && machine.now() >= options.maxTime) report.stopReason = StopReason::maxTime;
@@ -276,27 +206,26 @@ RunReport WindowRunner::run(Session& session, const Options& options, RunOutputs
     machine.onRetrace = nullptr;
     drainSound(machine, outputs, sound);
     if (report.stopReason == StopReason::none) {
-        queueAudio(sound);  // the sound's last moments still play while the final screen shows
-    } else if (audio_) {
-        SDL_PauseAudioDevice(audio_, 1);
-        SDL_ClearQueuedAudio(audio_);
+        audio_.play(sound);  // the sound's last moments still play while the final screen shows
+    } else {
+        audio_.stop();
     }
     return report;
 }
 
 void WindowRunner::showFinalScreen(machine::Machine& machine) {
-    machine::Frame frame;
-    machine.vga().render(frame);
-    present(frame);
+    frame_.refresh(machine.vga());
+    if (!displayLost()) picture_.draw(frame_);
     keyPressedAfterEnd_ = false;
     while (!keyPressedAfterEnd_ && !stopSignalled() && !displayLost()) {
         // Until a key or the close button; repaint on expose and resize.
         if (SDL_WaitEventTimeout(nullptr, 100) == 1) {
             if (!pollEvents(nullptr)) break;
-            present(frame);
+            if (repaint_) picture_.draw(frame_);
+            repaint_ = false;
         }
     }
-    if (audio_) SDL_PauseAudioDevice(audio_, 1);
+    audio_.pause();
 }
 
 }  // namespace frontend

@@ -1,11 +1,11 @@
-// The run in a window with sound (SDL2): each retrace's frame is shown at 4:3,
-// scaled to the window and letterboxed; F11 or Alt+Enter toggles full screen;
-// keys go to the machine's keyboard as they happen; the sound plays through
-// the audio device a little ahead of the picture; the machine is held to wall
-// time, sleeping while it is ahead. Closing the window stops the run, and so
-// does losing it or the display under us (another client destroying it, the
-// X server going away). A retrace whose picture has not changed is not
-// rendered, and a frame equal to the one in the window is not drawn again.
+// The run in a window with sound (SDL2): each retrace's picture is shown at
+// 4:3, sharp (see picture_placement.h) and black around it; F11 or Alt+Enter
+// toggles full screen; keys go to the machine's keyboard as they happen; the
+// sound plays through the audio device a little ahead of the picture; the
+// machine is held to wall time, sleeping while it is ahead. Closing the window
+// stops the run, and so does losing it or the display under us (another
+// client destroying it, the X server going away). A retrace whose picture has
+// not changed is neither rendered nor drawn.
 #pragma once
 
 #include <SDL.h>
@@ -13,24 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "frontend/audio_output.h"
 #include "frontend/headless_runner.h"
+#include "frontend/picture_cache.h"
+#include "frontend/window_picture.h"
 #include "machine/keyboard/key_codes.h"
 
 namespace frontend {
 
 class WindowRunner {
 public:
-    // How far ahead of the picture the sound is queued.
-    static constexpr int audioLeadMs = 60;
-
     WindowRunner() = default;
     ~WindowRunner();
     WindowRunner(const WindowRunner&) = delete;
     WindowRunner& operator=(const WindowRunner&) = delete;
 
-    // Opens the window; false with `why` when there is no display to open it
-    // on. A missing audio device only leaves `audioNote` set: the run is silent.
-    bool open(std::string& why);
+    // Opens the window (its size, full screen and scaling from `options`);
+    // false with `why` when there is no display to open it on. A missing
+    // audio device only leaves `audioNote` set: the run is silent.
+    bool open(const Options& options, std::string& why);
     const std::string& audioNote() const { return audioNote_; }
 
     RunReport run(Session& session, const Options& options, RunOutputs& outputs);
@@ -40,23 +41,18 @@ public:
 
 private:
     bool pollEvents(machine::Machine* machine);  // false when the window was closed
-    void present(const machine::Frame& frame);
-    void queueAudio(const std::vector<int16_t>& samples);
     void throttle(machine::Nanoseconds now);
     void toggleFullscreen();
     void releaseHeldKeys(machine::Machine& machine);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureWidth_ = 0, textureHeight_ = 0;
-    SDL_AudioDeviceID audio_ = 0;
-    bool heard_ = false;  // the audio device plays what is queued (not SDL's dummy driver)
+    WindowPicture picture_;
+    PictureCache frame_;    // the picture in the window, which the files share
+    bool repaint_ = false;  // the window lost its picture: draw it again even if unchanged
+    AudioOutput audio_;
     std::string audioNote_;
     bool sdlVideo_ = false;
     bool keyPressedAfterEnd_ = false;
-    std::vector<uint32_t> shown_;  // the picture in the window
-    bool repaint_ = true;          // draw the next frame even when it equals shown_
     std::vector<machine::KeyCode> held_;
     // Wall time that corresponds to virtual time `virtualBase_`.
     uint64_t wallBase_ = 0;

@@ -28,6 +28,10 @@ TEST(CommandLine, DefaultsDescribeTheStandardMachine) {
     EXPECT_FALSE(c.options.headless);
     EXPECT_FALSE(c.options.keysGiven);
     EXPECT_TRUE(c.options.endScreen);
+    // The window: as large as the desktop takes in whole multiples, sharp.
+    EXPECT_EQ(c.options.windowScale, 0);
+    EXPECT_FALSE(c.options.fullscreen);
+    EXPECT_EQ(c.options.scaling, frontend::Scaling::integer);
 }
 
 struct Good {
@@ -68,6 +72,9 @@ TEST(CommandLine, GoodOptionsSetTheirFields) {
         {{"--max-time", "1000000000"}, [](const Options& o) { return o.maxTime == 1'000'000'000ULL * machine::nsPerSecond; }, "longest max time"},
         {{"--screenshot", "a.png@.5"}, [](const Options& o) { return o.screenshots.size() == 1 && o.screenshots[0].time == 500'000'000ULL; }, "leading point"},
         {{"--sb-port", "0x0250"}, [](const Options& o) { return o.machine.sound.basePort == 0x250; }, "leading zero"},
+        {{"--scale", "3", "--fullscreen"}, [](const Options& o) { return o.windowScale == 3 && o.fullscreen; }, "window"},
+        {{"--scaling=fill"}, [](const Options& o) { return o.scaling == frontend::Scaling::fill; }, "fill"},
+        {{"--scaling", "smooth"}, [](const Options& o) { return o.scaling == frontend::Scaling::smooth; }, "smooth"},
     };
     for (const Good& g : cases) {
         CommandLine c = parse(g.args);
@@ -115,6 +122,11 @@ TEST(CommandLine, BadInputsAreErrorsThatNameTheProblem) {
         {{"--screenshot", "a.png@99999999999"}, {"99999999999", "1000000000"}},
         {{"--max-time="}, {"--max-time", "seconds"}},
         {{"--keys", "esc@"}, {"--keys", "esc@", "seconds"}},
+        {{"--scale", "0"}, {"\"0\"", "--scale", "1 to 8"}},
+        {{"--scale", "1.5"}, {"1.5", "whole number"}},
+        {{"--scale", "12"}, {"12", "1 to 8"}},
+        {{"--scaling", "nearest"}, {"nearest", "integer, fill, smooth"}},
+        {{"--fullscreen=yes"}, {"--fullscreen", "no value"}},
         {{"--keys", "@3"}, {"@3", "no key before @", "esc"}},
         {{"--keys", "esc:hold=x@1"}, {"hold=x", "hold=SECONDS"}},
         {{"--keys", "foo@1"}, {"foo", "valid keys", "lshift"}},

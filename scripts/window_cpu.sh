@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The window's CPU share: the loader's window run, and DOSBox 0.74 running a
+# DOS program with the same kind of show, each alone in a private Xvfb display
+# of its own, at the same window sizes. For each run it samples utime+stime of
+# the process (all its threads, /proc/PID/stat) over a fixed stretch of wall
+# time after a warm-up and prints the share of one core, and the X server's
+# share beside it (the drawing it does for the client).
+#
+#   scripts/window_cpu.sh [--seconds N] [--warmup N] [--scales "1 2"] [--dos PROGRAM] [--shots DIR]
+#
+# --scales     window sizes as multiples of 640x480 (loader --scale N; DOSBox's
+#              surface output with its scaler none, normal2x, normal3x)
+# --dos        a DOS program that shows 640x480x256 with palette cycling and OPL2
+#              music (the loader's own LOADER.EXE, or bench/dos/cycle.asm, which
+#              this script assembles when PROGRAM ends in .asm); without it,
+#              DOSBox is not run
+# --shots DIR  a screenshot of the display at the end of each run (DIR/NAME.png)
+#
+# Both play their sound through SDL's disk audio driver into /dev/null, so the
+# music is synthesised and consumed at the device's pace as on a sound card.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=10
+warmup=5
+scales="1 2"
+dos=""
+shots=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --warmup) warmup=$2; shift 2 ;;
+    --scales) scales=$2; shift 2 ;;
+    --dos) dos=$2; shift 2 ;;
+    --shots) shots=$2; shift 2 ;;
+    *) echo "window_cpu.sh: unknown argument \"$1\" (see the comment at the top of the script)" >&2; exit 2 ;;
+  esac
+done
+if [ -n "$dos" ] && [ ! -f "$dos" ]; then echo "window_cpu.sh: no DOS program at $dos" >&2; exit 2; fi
+bash scripts/deps.sh window-bench
+bash scripts/build.sh >/dev/null
+loader="$PWD/${LOADER_BUILD_DIR:-build}/loader"
+[ -n "$shots" ] && mkdir -p "$shots"
+
+work=$(mktemp -d /tmp/window_cpu.XXXXXX)
+xpid=""
+cleanup() {
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -n "$dos" ]; then
+  mkdir -p "$work/c"
+  case "$dos" in
+    *.asm) nasm -f bin -o "$work/c/SHOW.COM" "$dos"; program=SHOW.COM ;;
+    *) program=$(basename "$dos" | tr '[:lower:]' '[:upper:]'); cp "$dos" "$work/c/$program" ;;
+  esac
+fi
+
+ticks=$(getconf CLK_TCK)
+# utime+stime of a process, in clock ticks (fields 14 and 15, counted after
+# the command name, which may hold spaces).
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+
+start_display() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xpid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "window_cpu.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  display=":$(head -n1 "$work/display")"
+}
+
+stop_display() {
+  kill "$xpid" 2>/dev/null || true
+  wait "$xpid" 2>/dev/null || true
+  xpid=""
+}
+
+# Runs "$@" in a fresh display; prints "client% server%".
+measure() {
+  local name=$1
+  shift
+  start_display
+  DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$@" >"$work/$name.log" 2>&1 &
+  local pid=$!
+  sleep "$warmup"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "window_cpu.sh: $name ended during the warm-up:" >&2
+    cat "$work/$name.log" >&2
+    exit 1
+  fi
+  local c0 x0 t0 c1 x1 t1
+  c0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xpid"); t0=$(date +%s.%N)
+  sleep "$seconds"
+  c1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xpid"); t1=$(date +%s.%N)
+  if [ -n "$shots" ]; then
+    DISPLAY=$display xwd -root -silent | convert xwd:- "$shots/$name.png"
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  stop_display
+  awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
+    'BEGIN { w = t1 - t0; printf "%.1f%% %.1f%%\n", 100 * c / hz / w, 100 * x / hz / w }'
+}
+
+dosbox_conf() {
+  local scaler=$1
+  cat >"$work/dosbox.conf" <<EOF
+[sdl]
+fullscreen=false
+output=surface
+[render]
+frameskip=0
+aspect=false
+scaler=$scaler
+[sblaster]
+sbtype=sb2
+oplmode=opl2
+[autoexec]
+mount c "$work/c"
+c:
+$program
+exit
+EOF
+}
+
+printf "%-9s %-22s %-22s\n" "window" "loader (X server)" "DOSBox 0.74 (X server)"
+for s in $scales; do
+  size="$((640 * s))x$((480 * s))"
+  read -r ours ourx < <(measure "loader-$size" "$loader" --scale "$s" --no-end-screen)
+  theirs="-"
+  if [ -n "$dos" ]; then
+    case $s in 1) scaler=none ;; 2) scaler="normal2x forced" ;; 3) scaler="normal3x forced" ;; *) scaler="" ;; esac
+    if [ -n "$scaler" ]; then
+      dosbox_conf "$scaler"
+      read -r d dx < <(measure "dosbox-$size" dosbox -conf "$work/dosbox.conf")
+      theirs="$d ($dx)"
+    fi
+  fi
+  printf "%-9s %-22s %-22s\n" "$size" "$ours ($ourx)" "$theirs"
+done
