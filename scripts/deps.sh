@@ -11,7 +11,7 @@ if [ "${1:-}" = web ]; then
   packages=(binutils python3 chromium)
   command -v npm >/dev/null || packages+=(nodejs npm)
 elif [ "${1:-}" = window-bench ]; then
-  packages+=(xvfb x11-apps imagemagick dosbox nasm)
+  packages+=(xvfb x11-apps imagemagick dosbox)
 fi
 missing=()
 for p in "${packages[@]}"; do

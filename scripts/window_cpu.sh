@@ -6,14 +6,17 @@
 # time after a warm-up and prints the share of one core, and the X server's
 # share beside it (the drawing it does for the client).
 #
-#   scripts/window_cpu.sh [--seconds N] [--warmup N] [--scales "1 2"] [--dos PROGRAM] [--shots DIR]
+#   scripts/window_cpu.sh [--seconds N] [--warmup N] [--scales "1 2"] [--dos PROGRAM]
+#                         [--cycles auto|N] [--shots DIR]
 #
 # --scales     window sizes as multiples of 640x480 (loader --scale N; DOSBox's
-#              surface output with its scaler none, normal2x, normal3x)
-# --dos        a DOS program that shows 640x480x256 with palette cycling and OPL2
-#              music (the loader's own LOADER.EXE, or bench/dos/cycle.asm, which
-#              this script assembles when PROGRAM ends in .asm); without it,
-#              DOSBox is not run
+#              surface output with its scaler none, normal2x, normal3x), or WxH:
+#              the loader in full screen on a display of that size (DOSBox's
+#              surface output has no such sizes)
+# --dos        the DOS program DOSBox runs (default: the build's dos/LOADER.EXE,
+#              the same show as a real-mode program); "none": DOSBox is not run
+# --cycles     DOSBox's CPU speed: auto (its default: 3000 cycles a millisecond in
+#              real mode) or a fixed number (scripts/dosbox.sh runs 30000)
 # --shots DIR  a screenshot of the display at the end of each run (DIR/NAME.png)
 #
 # Both play their sound through SDL's disk audio driver into /dev/null, so the
@@ -21,7 +24,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=10
-warmup=5
+warmup=8
+cycles=auto
 scales="1 2"
 dos=""
 shots=""
@@ -32,13 +36,15 @@ while [ $# -gt 0 ]; do
     --scales) scales=$2; shift 2 ;;
     --dos) dos=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
+    --cycles) cycles=$2; shift 2 ;;
     *) echo "window_cpu.sh: unknown argument \"$1\" (see the comment at the top of the script)" >&2; exit 2 ;;
   esac
 done
-if [ -n "$dos" ] && [ ! -f "$dos" ]; then echo "window_cpu.sh: no DOS program at $dos" >&2; exit 2; fi
 bash scripts/deps.sh window-bench
 bash scripts/build.sh >/dev/null
 loader="$PWD/${LOADER_BUILD_DIR:-build}/loader"
+[ -z "$dos" ] && dos="${LOADER_BUILD_DIR:-build}/dos/LOADER.EXE"
+[ "$dos" = none ] && dos=""
 [ -n "$shots" ] && mkdir -p "$shots"
 
 work=$(mktemp -d /tmp/window_cpu.XXXXXX)
@@ -50,11 +56,10 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -n "$dos" ]; then
+  [ -f "$dos" ] || { echo "window_cpu.sh: no DOS program at $dos" >&2; exit 2; }
   mkdir -p "$work/c"
-  case "$dos" in
-    *.asm) nasm -f bin -o "$work/c/SHOW.COM" "$dos"; program=SHOW.COM ;;
-    *) program=$(basename "$dos" | tr '[:lower:]' '[:upper:]'); cp "$dos" "$work/c/$program" ;;
-  esac
+  program=$(basename "$dos" | tr '[:lower:]' '[:upper:]')
+  cp "$dos" "$work/c/$program"
 fi
 
 ticks=$(getconf CLK_TCK)
@@ -62,9 +67,10 @@ ticks=$(getconf CLK_TCK)
 # the command name, which may hold spaces).
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
+screen=2048x1536
 start_display() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xpid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { echo "window_cpu.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
@@ -106,7 +112,14 @@ measure() {
 
 dosbox_conf() {
   local scaler=$1
+  # The card scripts/dosbox.sh runs LOADER.EXE on; an OPL2.
+  local speed=auto
+  [ "$cycles" != auto ] && speed="fixed $cycles"
   cat >"$work/dosbox.conf" <<EOF
+[dosbox]
+machine=svga_et4000
+[cpu]
+cycles=$speed
 [sdl]
 fullscreen=false
 output=surface
@@ -127,16 +140,17 @@ EOF
 
 printf "%-9s %-22s %-22s\n" "window" "loader (X server)" "DOSBox 0.74 (X server)"
 for s in $scales; do
-  size="$((640 * s))x$((480 * s))"
-  read -r ours ourx < <(measure "loader-$size" "$loader" --scale "$s" --no-end-screen)
+  case $s in
+    *x*) size=$s; screen=$s; args=(--fullscreen) ;;
+    *) size="$((640 * s))x$((480 * s))"; screen=2048x1536; args=(--scale "$s") ;;
+  esac
+  read -r ours ourx < <(measure "loader-$size" "$loader" "${args[@]}" --no-end-screen)
   theirs="-"
-  if [ -n "$dos" ]; then
-    case $s in 1) scaler=none ;; 2) scaler="normal2x forced" ;; 3) scaler="normal3x forced" ;; *) scaler="" ;; esac
-    if [ -n "$scaler" ]; then
-      dosbox_conf "$scaler"
-      read -r d dx < <(measure "dosbox-$size" dosbox -conf "$work/dosbox.conf")
-      theirs="$d ($dx)"
-    fi
+  case $s in 1) scaler=none ;; 2) scaler="normal2x forced" ;; 3) scaler="normal3x forced" ;; *) scaler="" ;; esac
+  if [ -n "$dos" ] && [ -n "$scaler" ]; then
+    dosbox_conf "$scaler"
+    read -r d dx < <(measure "dosbox-$size" dosbox -conf "$work/dosbox.conf")
+    theirs="$d ($dx)"
   fi
   printf "%-9s %-22s %-22s\n" "$size" "$ours ($ourx)" "$theirs"
 done
