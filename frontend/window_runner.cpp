@@ -80,9 +80,14 @@ bool WindowRunner::open(const Options& options, std::string& why) {
         scale = defaultWindowScale(usable.w, usable.h);
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitorWidth * scale,
-                               monitorHeight * scale, flags);
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitorWidth * scale, monitorHeight * scale};
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Made as large as the screen where it is: without a window manager
+        // (a kiosk's bare X server) nobody moves a full-screen window into place.
+        SDL_GetDisplayBounds(0, &place);
+    }
+    window_ = SDL_CreateWindow("loader", place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
