@@ -101,7 +101,7 @@ no_card_case() {  # no_card_case MACHINE VIDEO
   local line
   line=$("$compare" message "$dir/DOSBOX.TXT" "$dir/virtual.txt" "$dir/SAVESTAT.BIN")
   [ "$status" -eq 1 ] || line="FAIL the virtual PC's no-card run ended with status $status"
-  report "$name" "$line"
+  report "$1" "$line"
 }
 
 # Starts DOSBox on PROGRAM in the case's Xvfb and waits for its window.
@@ -137,7 +137,7 @@ wait_for_picture() {  # wait_for_picture DIR
   local i shot
   for i in $(seq 1 30); do
     sleep 1.5
-    xdotool key --window "$window" ctrl+F5
+    xdotool key --window "$window" ctrl+F5 2>/dev/null
     sleep 0.5
     shot=$(ls -t "$1"/cap/*.png 2>/dev/null | head -1)
     [ -n "$shot" ] || continue
@@ -150,11 +150,11 @@ wait_for_picture() {  # wait_for_picture DIR
 # Keys typed during the show must not reach the BIOS; then Escape ends it and
 # SAVESTAT.COM saves what the program left.
 end_show() {  # end_show DIR
-  xdotool key --window "$window" --delay 80 a b c 1 Return space F1 Tab
+  xdotool key --window "$window" --delay 80 a b c 1 Return space F1 Tab 2>/dev/null
   sleep 2
-  [ "${capture_sound:-0}" -eq 1 ] && xdotool key --window "$window" ctrl+F6  # stop the sound capture
+  [ "${capture_sound:-0}" -eq 1 ] && xdotool key --window "$window" ctrl+F6 2>/dev/null  # stop the sound capture
   sleep 0.3
-  xdotool key --window "$window" Escape
+  xdotool key --window "$window" Escape 2>/dev/null
   local i
   for i in $(seq 1 300); do
     [ -s "$1/SAVESTAT.BIN" ] && break
@@ -189,7 +189,7 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster]
     return
   fi
   capture_sound=1
-  xdotool key --window "$window" ctrl+F6  # start the sound capture
+  xdotool key --window "$window" ctrl+F6 2>/dev/null  # start the sound capture
   wait_for_picture "$dir"
   end_show "$dir"
   local text music wav
