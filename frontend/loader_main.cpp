@@ -68,16 +68,14 @@ int loaderMain(const std::vector<std::string>& arguments) {
     Options& options = line.options;
 
     RunOutputs outputs;
-    std::string error, notes;
+    std::string error;
+    std::vector<std::string> notes;
     // The image is complete before anything is written: a bad asset costs no output.
     if (!placeOwnAssets(options, notes, error)) {
         std::fprintf(stderr, "loader: %s\n", error.c_str());
         return exitBadCommandLine;
     }
-    for (size_t at = 0, end; at < notes.size(); at = end + 1) {
-        end = notes.find('\n', at);
-        std::fprintf(stderr, "loader: %s\n", notes.substr(at, end - at).c_str());
-    }
+    for (const std::string& note : notes) std::fprintf(stderr, "loader: %s\n", note.c_str());
     if (!outputs.open(options, error)) {
         std::fprintf(stderr, "loader: %s\n", error.c_str());
         return exitBadCommandLine;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frontend/options.h"
 
@@ -11,8 +12,7 @@ namespace frontend {
 
 // Reads and checks every asset the options name and fills the image: those
 // not named are the built-in ones. On failure nothing is changed and `error`
-// says which file and why. Notes on what was converted go to `notes`, one
-// line each.
-bool placeOwnAssets(const Options& options, std::string& notes, std::string& error);
+// says which file and why. Notes on what was converted go to `notes`.
+bool placeOwnAssets(const Options& options, std::vector<std::string>& notes, std::string& error);
 
 }  // namespace frontend
