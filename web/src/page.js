@@ -54,12 +54,12 @@ function startAudio() {
   const analyser = ctx.createAnalyser();
   analyser.fftSize = 2048;
   analyser.connect(ctx.destination);
-  const window = new Float32Array(analyser.fftSize);
+  const samples = new Float32Array(analyser.fftSize);
   const measure = () => {
-    analyser.getFloatTimeDomainData(window);
+    analyser.getFloatTimeDomainData(samples);
     let sum = 0;
-    for (const v of window) sum += v * v;
-    state.audioLevel = Math.sqrt(sum / window.length);
+    for (const v of samples) sum += v * v;
+    state.audioLevel = Math.sqrt(sum / samples.length);
     state.audioPeakLevel = Math.max(state.audioPeakLevel, state.audioLevel);
     state.audioState = ctx.state;
   };
