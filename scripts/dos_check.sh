@@ -8,7 +8,9 @@
 #     the main flow against the virtual PC's --trace;
 #   svga_et4000 without a Sound Blaster: the same show, in silence;
 #   vgaonly, svga_et3000 (DOSBox's ET3000 cannot be detected): the no-card
-#     message byte for byte and exit status 1.
+#     message byte for byte and exit status 1;
+#   svga_et4000 with a user's own assets put in by make_loader_exe: as the
+#     first case, against the loader run with the same files.
 # Each show runs in a private Xvfb; xdotool presses the keys and DOSBox's
 # capture keys (Ctrl+F5 screenshot, Ctrl+F6 sound). Prints "N passed, M failed".
 #   scripts/dos_check.sh [BUILD_DIR]      (default build/, built first)
@@ -81,10 +83,16 @@ pcspeaker=false
 CONF
 }
 
+# The assets a show case runs with: the built-in ones, unless the own-assets
+# case puts a user's files in the EXEs' slots and names them to the loader.
+own_options=()
+picture_bin=$root/assets/data/picture.bin
+end_screen_bin=$root/assets/data/end_screen.bin
+
 # The virtual PC's run on the same card kind: the picture after the reveal,
 # the song, and the no-card message.
 virtual_pc() {  # virtual_pc VIDEO DIR SOUND
-  "$loader" --headless --video "$1" --sound "$3" --keys esc@40 --screenshot "$2/virtual.png@20" --wav "$2/virtual.wav" \
+  "$loader" --headless "${own_options[@]}" --video "$1" --sound "$3" --keys esc@40 --screenshot "$2/virtual.png@20" --wav "$2/virtual.wav" \
     --no-end-screen >"$2/virtual.txt" 2>"$2/virtual.err"
 }
 
@@ -141,7 +149,7 @@ wait_for_picture() {  # wait_for_picture DIR
     sleep 0.5
     shot=$(ls -t "$1"/cap/*.png 2>/dev/null | head -1)
     [ -n "$shot" ] || continue
-    picture=$("$compare" picture "$shot" "$1/virtual.png" "$root/assets/data/picture.bin")
+    picture=$("$compare" picture "$shot" "$1/virtual.png" "$picture_bin")
     case $picture in ok*) return 0 ;; esac
   done
   return 1
@@ -163,14 +171,14 @@ end_show() {  # end_show DIR
   wait $dosbox 2>/dev/null
 }
 
-show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster]
+show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster] [NAME]
   local sound=${3:-sb}
-  local name=$1
+  local name=${4:-$1}
   [ "$sound" = none ] && name=$1-without-sound-blaster
   local dir=$work/$name
   mkdir -p "$dir/cap"
-  cp "$exe" "$dir/LOADER.EXE"
-  cp "$traced_exe" "$dir/LOADTRC.EXE"
+  [ -e "$dir/LOADER.EXE" ] || cp "$exe" "$dir/LOADER.EXE"
+  [ -e "$dir/LOADTRC.EXE" ] || cp "$traced_exe" "$dir/LOADTRC.EXE"
   cp "$savestat" "$dir/SAVESTAT.COM"
   if [ "$sound" = none ]; then dosbox_conf "$1" "$dir" none; else dosbox_conf "$1" "$dir"; fi
   virtual_pc "$2" "$dir" "$sound" || { report "$1" "FAIL the virtual PC's run failed: $(head -c 300 "$dir/virtual.err")"; return; }
@@ -193,7 +201,7 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster]
   wait_for_picture "$dir"
   end_show "$dir"
   local text music wav
-  text=$("$compare" text "$dir/SAVESTAT.BIN" "$root/assets/data/end_screen.bin" 0)
+  text=$("$compare" text "$dir/SAVESTAT.BIN" "$end_screen_bin" 0)
   wav=$(ls "$dir"/cap/*.wav 2>/dev/null | head -1)
   if [ -n "$wav" ] && [ "$sound" = none ]; then
     music=$("$compare" silence "$wav")
@@ -211,7 +219,8 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster]
   if start_dosbox "$dir" LOADTRC.EXE; then
     wait_for_picture "$dir"
     end_show "$dir"
-    "$loader" --headless --video "$2" --sound "$sound" --keys esc@30 --trace "$dir/virtual.trace" --no-end-screen >/dev/null 2>&1
+    "$loader" --headless "${own_options[@]}" --video "$2" --sound "$sound" --keys esc@30 --trace "$dir/virtual.trace" \
+      --no-end-screen >/dev/null 2>&1
     trace=$("$compare" trace "$dir/TRACE.BIN" "$dir/virtual.trace")
   fi
   report "$name" "$trace"
@@ -219,8 +228,33 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster]
   wait $xvfb 2>/dev/null
 }
 
+# A user's own loader: make_loader_exe fills LOADER.EXE's (and the test
+# build's) slots with the sample photo, ANSI art and MIDI tune; the show is
+# compared with the loader run on the same files, the picture and end screen
+# with what png_to_picture and ansi_to_bin make of them.
+own_assets_case() {
+  local own=$root/tests/assets/own_loader
+  local dir=$work/svga_et4000-own-assets
+  mkdir -p "$dir"
+  local files=(--picture "$own/photo.png" --end-screen "$own/bbs.ans" --song "$own/tune.mid")
+  if ! "$build/make_loader_exe" "${files[@]}" "$dir/LOADER.EXE" >"$dir/make.log" 2>&1 ||
+     ! "$build/make_loader_exe" "${files[@]}" --template "$traced_exe" "$dir/LOADTRC.EXE" >>"$dir/make.log" 2>&1 ||
+     ! "$build/png_to_picture" "$own/photo.png" "$dir/picture.bin" "$dir/palette.bin" >>"$dir/make.log" 2>&1 ||
+     ! "$build/ansi_to_bin" "$own/bbs.ans" "$dir/end_screen.bin" >>"$dir/make.log" 2>&1; then
+    report svga_et4000-own-assets "FAIL the own assets could not be made: $(tail -1 "$dir/make.log")"
+    return
+  fi
+  own_options=("${files[@]}")
+  picture_bin=$dir/picture.bin
+  end_screen_bin=$dir/end_screen.bin
+  show_case svga_et4000 et4000 sb svga_et4000-own-assets
+  own_options=()
+  picture_bin=$root/assets/data/picture.bin
+  end_screen_bin=$root/assets/data/end_screen.bin
+}
+
 # LOADER_DOS_CASES picks some of the machines (e.g. "svga_et4000 vgaonly").
-cases=${LOADER_DOS_CASES:-svga_et4000 svga_paradise svga_s3 svga_et4000-without-sound-blaster vgaonly svga_et3000}
+cases=${LOADER_DOS_CASES:-svga_et4000 svga_paradise svga_s3 svga_et4000-without-sound-blaster vgaonly svga_et3000 svga_et4000-own-assets}
 for machine in $cases; do
   case $machine in
     svga_et4000) show_case svga_et4000 et4000 ;;
@@ -229,7 +263,8 @@ for machine in $cases; do
     svga_et4000-without-sound-blaster) show_case svga_et4000 et4000 none ;;
     vgaonly) no_card_case vgaonly vga ;;
     svga_et3000) no_card_case svga_et3000 vga ;;
-    *) echo "unknown machine $machine (svga_et4000 svga_paradise svga_s3 vgaonly svga_et3000)" >&2; exit 2 ;;
+    svga_et4000-own-assets) own_assets_case ;;
+    *) echo "unknown machine $machine (svga_et4000 svga_paradise svga_s3 vgaonly svga_et3000 svga_et4000-own-assets)" >&2; exit 2 ;;
   esac
 done
 
