@@ -1,6 +1,7 @@
 #include "machine/config.h"
 
 #include <cstring>
+#include <string>
 
 namespace machine {
 namespace {
@@ -31,6 +32,19 @@ bool videoCardByName(const char* name, VideoCard& card) {
     return false;
 }
 
-const char* videoCardNames() { return "paradise, trident, et3000, et4000, vesa, vga"; }
+const char* videoCardNames() {
+    static const std::string names = [] {
+        std::string list;
+        for (const Named& n : cards) list += (list.empty() ? "" : ", ") + std::string(n.name);
+        return list;
+    }();
+    return names.c_str();
+}
+
+uint32_t installedMemoryBytes(const VideoConfig& video) {
+    constexpr uint32_t et3000MostBytes = 512 * 1024;
+    if (video.card == VideoCard::et3000 && video.memoryBytes > et3000MostBytes) return et3000MostBytes;
+    return video.memoryBytes;
+}
 
 }  // namespace machine

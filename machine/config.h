@@ -30,6 +30,12 @@ struct MachineConfig {
     const CpuProfile* cpu = &cpuProfile486();
 };
 
+// The display memory the card really carries: an ET3000 addresses at most
+// 512 KB (its segment select has three bits a bank, and no board had more),
+// so a larger size asked of it gives 512 KB; every other card has what is
+// asked.
+uint32_t installedMemoryBytes(const VideoConfig& video);
+
 const char* videoCardName(VideoCard card);
 // false for an unknown name.
 bool videoCardByName(const char* name, VideoCard& card);

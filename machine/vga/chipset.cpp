@@ -4,8 +4,6 @@
 
 namespace machine {
 namespace {
-constexpr uint32_t bank64K = 0x10000;
-
 // A card whose only SuperVGA extension is its VESA BIOS: the BIOS moves the
 // window through a latch of the card's own that no documented port reaches.
 class VesaOnlyCard : public Chipset {

@@ -12,6 +12,9 @@
 
 namespace machine {
 
+// One bank of display memory: what the 64 KB CPU window at A0000h shows.
+constexpr uint32_t bank64K = 0x10000;
+
 class Chipset : public PortDevice {
 public:
     explicit Chipset(uint32_t memoryBytes) : memoryBytes_(memoryBytes) {}

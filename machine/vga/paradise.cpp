@@ -15,10 +15,13 @@ constexpr uint8_t pr1Memory = 0x0B;  // PR1
 constexpr uint8_t pr2 = 0x0C, pr3 = 0x0D, pr4 = 0x0E;
 constexpr uint8_t pr5Lock = 0x0F;  // PR5
 
-// PR0A, bank A: added to CPU address bits 18-12.
+// PR0A, bank A: added to CPU address bits 19-12.
 //   7   6   5   4   3   2   1   0
-//   -  [   bank offset, 4 KB units  ]
-constexpr uint8_t bankMask = 0x7F;
+//  [*] [   bank offset, 4 KB units  ]
+// * bit 7 only on the 1 MB chips (WD90C30 and later): with 512 KB or less
+//   the offset has seven bits.
+constexpr uint8_t bankMask512K = 0x7F;
+constexpr uint8_t bankMask1M = 0xFF;
 constexpr uint32_t bankUnitBytes = 4096;
 
 // PR1, memory size and configuration.
@@ -34,7 +37,8 @@ constexpr uint8_t pr5Unlock = 0x05;
 
 class Paradise : public Chipset {
 public:
-    explicit Paradise(uint32_t memoryBytes) : Chipset(memoryBytes) {
+    explicit Paradise(uint32_t memoryBytes)
+        : Chipset(memoryBytes), bankMask_(memoryBytes >= 1024 * 1024 ? bankMask1M : bankMask512K) {
         uint8_t size = memoryBytes >= 1024 * 1024 ? 3 : memoryBytes >= 512 * 1024 ? 2 : 1;
         pr1_ = static_cast<uint8_t>(size << pr1MemoryShift);
     }
@@ -82,12 +86,12 @@ public:
     }
 
     void setVesaWindow(uint16_t bank64k) override { pr0a_ = static_cast<uint8_t>(bank64k << 4); }
-    uint16_t vesaWindow() const override { return static_cast<uint16_t>((pr0a_ & bankMask) >> 4); }
+    uint16_t vesaWindow() const override { return static_cast<uint16_t>((pr0a_ & bankMask_) >> 4); }
     const char* oemName() const override { return "Paradise PVGA1A"; }
 
 private:
     bool unlocked() const { return (pr5_ & pr5UnlockMask) == pr5Unlock; }
-    uint32_t banked(uint32_t windowOffset) const { return (pr0a_ & bankMask) * bankUnitBytes + windowOffset; }
+    uint32_t banked(uint32_t windowOffset) const { return (pr0a_ & bankMask_) * bankUnitBytes + windowOffset; }
 
     // PR0A-PR4, the registers PR5 locks.
     static uint8_t Paradise::*lockedRegister(uint8_t index) {
@@ -102,6 +106,7 @@ private:
         }
     }
 
+    uint8_t bankMask_;
     uint8_t pr0a_ = 0, pr0b_ = 0, pr1_ = 0, pr2_ = 0, pr3_ = 0, pr4_ = 0;
     uint8_t pr5_ = 0;  // locked at power-on
 };

@@ -19,7 +19,6 @@ constexpr uint8_t modeControl2 = 0x0D;
 constexpr uint8_t modeControl1 = 0x0E;
 constexpr uint8_t bankInvert = 0x02;
 constexpr uint8_t bankMask = 0x0F;
-constexpr uint32_t bank64K = 0x10000;
 
 class Trident : public Chipset {
 public:

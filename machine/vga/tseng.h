@@ -15,7 +15,6 @@ class TsengChipset : public Chipset {
 public:
     static constexpr uint8_t keyFirst = 0x03, keySecond = 0xA0;
     static constexpr uint8_t unkeyFirst = 0x29, unkeySecond = 0x01;
-    static constexpr uint32_t bank64K = 0x10000;
 
     TsengChipset(uint32_t memoryBytes, uint8_t segmentAfterModeSet)
         : Chipset(memoryBytes), segmentSelect_(segmentAfterModeSet), segmentAfterModeSet_(segmentAfterModeSet) {}

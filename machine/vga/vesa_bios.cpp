@@ -13,7 +13,6 @@ constexpr uint32_t infoBlockBytes = 256;
 constexpr uint32_t modeInfoBytes = 256;
 constexpr uint16_t windowKb = 64;
 constexpr uint16_t windowSegment = 0xA000;
-constexpr uint32_t bank64K = 0x10000;
 constexpr uint16_t dontClearBit = 0x8000;
 constexpr uint16_t modeNumberMask = 0x3FFF;  // without "don't clear" and "linear frame buffer"
 constexpr uint8_t vesaBiosModeByte = 0x69;   // 0040:0049 after mode 0101h on a card with no mode of its own (as S3 BIOSes)

@@ -24,8 +24,8 @@ Vga::Vga(Machine& machine, const VideoConfig& config)
     : machine_(machine),
       config_(config),
       vesaBios_(config.card == VideoCard::vesa || config.vesaBios),
-      vram_(config.memoryBytes),
-      chipset_(makeChipset(config.card, config.memoryBytes)) {
+      vram_(installedMemoryBytes(config)),
+      chipset_(makeChipset(config.card, installedMemoryBytes(config))) {
     machine_.memory().attachVideo(this);
     PortBus& bus = machine_.ports();
     bus.map(vgaport::firstGeneral, vgaport::lastGeneral, this);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "tests/vga/vga_fixture.h"
 
@@ -46,18 +47,35 @@ class BankWrites : public ::testing::TestWithParam<BankCase> {};
 
 TEST_P(BankWrites, AWindowWriteLandsInTheSelectedBank) {
     const BankCase& c = GetParam();
-    Machine m(configFor(c.card, 1024 * 1024, c.vesaBios));
-    setMode(m, c.modeAx);
-    ASSERT_TRUE(m.vga().isGraphicsMode());
-    for (uint8_t bank = 0; bank < 5; ++bank) {
-        c.select(m, bank);
-        for (uint16_t offset : {0x0000, 0x1234, 0xFFFF}) {
-            uint8_t value = static_cast<uint8_t>(0x30 + bank * 7 + (offset & 0x0F));
-            m.writeByte(graphicsWindow + offset, value);
-            EXPECT_EQ(m.vga().displayByte(bank * 0x10000u + offset), value) << "bank " << int(bank);
-            EXPECT_EQ(m.readByte(graphicsWindow + offset), value);
+    // Every bank of each memory size that has the 640x480x256 mode, not only
+    // the five the picture uses (with 256 KB the BIOS refuses the mode).
+    for (uint32_t memoryBytes : {512u * 1024, 1024u * 1024}) {
+        SCOPED_TRACE(std::to_string(memoryBytes / 1024) + " KB");
+        const machine::MachineConfig config = configFor(c.card, memoryBytes, c.vesaBios);
+        Machine m(config);
+        setMode(m, c.modeAx);
+        ASSERT_TRUE(m.vga().isGraphicsMode());
+        const uint32_t installed = machine::installedMemoryBytes(config.video);
+        ASSERT_EQ(m.vga().displayMemoryBytes(), installed);
+        EXPECT_EQ(installed, c.card == VideoCard::et3000 ? 512u * 1024 : memoryBytes) << "an ET3000 has 512 KB at most";
+        const auto banks = static_cast<uint8_t>(installed / 0x10000);
+        for (uint8_t bank = 0; bank < banks; ++bank) {
+            c.select(m, bank);
+            for (uint16_t offset : {0x0000, 0x1234, 0xFFFF}) {
+                uint8_t value = static_cast<uint8_t>(0x30 + bank * 7 + (offset & 0x0F));
+                m.writeByte(graphicsWindow + offset, value);
+                EXPECT_EQ(m.vga().displayByte(bank * 0x10000u + offset), value) << "bank " << int(bank);
+                EXPECT_EQ(m.readByte(graphicsWindow + offset), value) << "bank " << int(bank);
+            }
+        }
+        // Each bank kept its own bytes: none was an alias of another.
+        for (uint8_t bank = 0; bank < banks; ++bank) {
+            EXPECT_EQ(m.vga().displayByte(bank * 0x10000u + 0x1234), static_cast<uint8_t>(0x30 + bank * 7 + 4))
+                << "bank " << int(bank);
         }
     }
+    Machine m(configFor(c.card, 1024 * 1024, c.vesaBios));
+    setMode(m, c.modeAx);
     // Bank 3 is not bank 2: a write there leaves bank 2 alone.
     c.select(m, 2);
     m.writeByte(graphicsWindow + 0x100, 0xAB);
