@@ -1,5 +1,7 @@
 #include "machine/trace.h"
 
+#include <string>
+
 namespace machine {
 
 Trace::~Trace() { flush(); }
@@ -11,15 +13,33 @@ void Trace::line(Nanoseconds t, const char* text) {
 
 void Trace::flushRepeat() {
     if (!repeatPending_) return;
-    char text[64];
-    if (repeatCount_ > 1) {
-        std::snprintf(text, sizeof text, "in %03x -> %02x (x%llu)", repeatPort_, repeatValue_,
-                      static_cast<unsigned long long>(repeatCount_));
-    } else {
-        std::snprintf(text, sizeof text, "in %03x -> %02x", repeatPort_, repeatValue_);
-    }
-    line(repeatTime_, text);
     repeatPending_ = false;
+    char text[64];
+    if (!busyWait_) {
+        for (int i = 0; i < segmentCount_; ++i) {
+            const Segment& s = segments_[i];
+            if (s.count > 1) {
+                std::snprintf(text, sizeof text, "in %03x -> %02x (x%llu)", repeatPort_, s.value,
+                              static_cast<unsigned long long>(s.count));
+            } else {
+                std::snprintf(text, sizeof text, "in %03x -> %02x", repeatPort_, s.value);
+            }
+            line(s.time, text);
+        }
+        return;
+    }
+    std::string folded(text, static_cast<size_t>(std::snprintf(text, sizeof text, "in %03x x%llu:", repeatPort_,
+                                                               static_cast<unsigned long long>(totalReads_))));
+    for (int i = 0; i < distinctValues_; ++i) {
+        uint8_t v = valueOrder_[i];
+        int n = std::snprintf(text, sizeof text, "%s %02x x%llu", i ? "," : "", v,
+                              static_cast<unsigned long long>(valueCounts_[v]));
+        folded.append(text, static_cast<size_t>(n));
+        valueCounts_[v] = 0;
+    }
+    int n = std::snprintf(text, sizeof text, " (last %02x)", lastValue_);
+    folded.append(text, static_cast<size_t>(n));
+    line(segments_[0].time, folded.c_str());
 }
 
 void Trace::flush() {
@@ -29,16 +49,36 @@ void Trace::flush() {
 }
 
 void Trace::portIn(Nanoseconds t, uint16_t port, uint8_t value) {
-    if (repeatPending_ && repeatPort_ == port && repeatValue_ == value) {
-        ++repeatCount_;
+    if (repeatPending_ && repeatPort_ == port) {
+        ++totalReads_;
+        if (busyWait_) {
+            if (valueCounts_[value]++ == 0) valueOrder_[distinctValues_++] = value;
+        } else if (segments_[segmentCount_ - 1].value == value) {
+            ++segments_[segmentCount_ - 1].count;
+        } else if (segmentCount_ < busyWaitChanges) {
+            segments_[segmentCount_++] = {t, value, 1};
+        } else {
+            // The third change: from here on a busy wait, counted per value.
+            busyWait_ = true;
+            distinctValues_ = 0;
+            for (int i = 0; i < segmentCount_; ++i) {
+                uint8_t v = segments_[i].value;
+                if (valueCounts_[v] == 0) valueOrder_[distinctValues_++] = v;
+                valueCounts_[v] += segments_[i].count;
+            }
+            if (valueCounts_[value]++ == 0) valueOrder_[distinctValues_++] = value;
+        }
+        lastValue_ = value;
         return;
     }
     flushRepeat();
     repeatPending_ = true;
-    repeatTime_ = t;
     repeatPort_ = port;
-    repeatValue_ = value;
-    repeatCount_ = 1;
+    segments_[0] = {t, value, 1};
+    segmentCount_ = 1;
+    busyWait_ = false;
+    totalReads_ = 1;
+    lastValue_ = value;
 }
 
 void Trace::portOut(Nanoseconds t, uint16_t port, uint8_t value) {

@@ -11,8 +11,13 @@
 //   0.012800 irq 0
 //   0.012830 iret            (the handler of the last irq has returned)
 //
-// A run of identical reads of one port (a busy wait) is written once, with
-// the number of reads: "0.016000 in 3da -> 00 (x15890)".
+// A run of identical reads of one port is written once, with the number of
+// reads: "0.016000 in 3da -> 00 (x15890)". A busy wait, reads of one port
+// with nothing else between them whose value changes three times or more (a
+// poll of 3DAh sees 00 and 01 alternate every scanline until the retrace's
+// 09), is one line that says how often each value was read, in the order the
+// values first came, and the last value read, the one that ended the wait:
+// "0.016000 in 3da x31781: 00 x15890, 01 x15890, 09 x1 (last 09)".
 #pragma once
 
 #include <cstdint>
@@ -49,13 +54,27 @@ private:
     void line(Nanoseconds t, const char* text);
     void flushRepeat();
 
+    // Value changes after which a run of reads of one port is a busy wait.
+    static constexpr int busyWaitChanges = 3;
+    struct Segment {  // identical reads in a row
+        Nanoseconds time;
+        uint8_t value;
+        uint64_t count;
+    };
+
     std::FILE* out_ = nullptr;
-    // The pending run of identical reads.
+    // The pending run of reads of one port: its first segments while it is
+    // short, then, once it is a busy wait, how often each value came.
     bool repeatPending_ = false;
-    Nanoseconds repeatTime_ = 0;
     uint16_t repeatPort_ = 0;
-    uint8_t repeatValue_ = 0;
-    uint64_t repeatCount_ = 0;
+    Segment segments_[busyWaitChanges] = {};
+    int segmentCount_ = 0;
+    bool busyWait_ = false;
+    uint64_t valueCounts_[256] = {};
+    uint8_t valueOrder_[256] = {};
+    int distinctValues_ = 0;
+    uint64_t totalReads_ = 0;
+    uint8_t lastValue_ = 0;
 };
 
 }  // namespace machine

@@ -136,7 +136,7 @@ TEST(Retrace, RepeatedStatusReadsAnswerTheBeamAtEachRead) {
     poll(40 * machine::nsPerMillisecond);
     EXPECT_GT(reads, 10000u);
     EXPECT_GT(edges, 2000u);  // the display-enable bit toggles on every line
-    // The trace's runs of repeats count every read.
+    // The trace's runs of repeats and its folded busy waits count every read.
     m.trace().flush();
     m.trace().attach(nullptr);
     std::fclose(traceStream);
@@ -147,6 +147,8 @@ TEST(Retrace, RepeatedStatusReadsAnswerTheBeamAtEachRead) {
         if (l.find(" in 3da -> ") != std::string::npos) {
             size_t times = l.find("(x");
             traced += times == std::string::npos ? 1 : std::stoull(l.substr(times + 2));
+        } else if (size_t folded = l.find(" in 3da x"); folded != std::string::npos) {
+            traced += std::stoull(l.substr(folded + 9));
         }
         line = end ? end + 1 : nullptr;
     }
