@@ -62,6 +62,16 @@ void OutputGroup::abandon() {
     claims_.clear();
 }
 
+void OutputGroup::leaveOut(OutputFile* file) {
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (files_[i].get() == file) {
+            files_[i]->abandon();
+            files_.erase(files_.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
 bool writeFiles(const std::vector<FileContents>& files, std::string& error) {
     OutputGroup group;
     for (const FileContents& f : files) {

@@ -28,6 +28,9 @@ public:
     // with the first error.
     bool commit(std::string& error);
     void abandon();
+    // Removes one output from the group, its temporary file with it; its
+    // target stays as it was.
+    void leaveOut(OutputFile* file);
 
 private:
     struct Claim {

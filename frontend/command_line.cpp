@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "frontend/key_script.h"
+#include "frontend/video_recorder.h"
+#include "machine/keyboard/key_names.h"
 
 namespace frontend {
 namespace {
@@ -11,6 +13,7 @@ struct Parser {
     const std::vector<std::string>& args;
     size_t next = 0;
     CommandLine result;
+    bool vesaBiosOption = false;  // --vesa-bios, whatever --video says
 
     bool fail(std::string message) {
         result.action = CommandLine::Action::error;
@@ -43,6 +46,18 @@ struct Parser {
         return true;
     }
 
+    // A file or folder name. One taken from the next argument that starts
+    // with '-' is an option forgotten its value (--wav --headless), not a name.
+    bool pathValue(const std::string& name, const std::string* inlineValue, std::string& out) {
+        if (!value(name, inlineValue, out)) return false;
+        if (out.empty()) return fail("option " + name + " needs a file name");
+        if (out[0] == '-') {
+            return fail("option " + name + " needs a file name, and \"" + out +
+                        "\" looks like an option (for a file of that name write ./" + out + ")");
+        }
+        return true;
+    }
+
     bool option(const std::string& name, const std::string* inlineValue);
     bool parse();
 };
@@ -70,7 +85,6 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         if (!machine::videoCardByName(v.c_str(), m.video.card)) {
             return fail("bad value \"" + v + "\" for --video; valid choices: " + machine::videoCardNames());
         }
-        if (m.video.card == machine::VideoCard::vesa) m.video.vesaBios = true;
         return true;
     }
     if (name == "--video-memory") {
@@ -81,7 +95,7 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         else return fail("bad value \"" + v + "\" for --video-memory; valid choices: 256k, 512k, 1m");
         return true;
     }
-    if (name == "--vesa-bios") return flag(m.video.vesaBios);
+    if (name == "--vesa-bios") return flag(vesaBiosOption);
     if (name == "--cpu") {
         if (!value(name, inlineValue, v)) return false;
         const machine::CpuProfile* cpu = machine::cpuProfileByName(v.c_str());
@@ -99,9 +113,10 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
     if (name == "--sb-port") {
         if (!value(name, inlineValue, v)) return false;
         std::string digits = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0 ? v.substr(2) : v;
-        char* end = nullptr;
-        unsigned long port = std::strtoul(digits.c_str(), &end, 16);
-        if (digits.empty() || digits.size() > 4 || end != digits.c_str() + digits.size() || port < 0x210 ||
+        // Hex digits only: strtoul alone would also take blanks and signs (" 220", "+220").
+        bool hex = !digits.empty() && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        unsigned long port = hex ? std::strtoul(digits.c_str(), nullptr, 16) : 0;
+        if (!hex || digits.size() > 4 || port < 0x210 ||
             port > 0x260 || port % 0x10 != 0) {
             return fail("bad value \"" + v +
                         "\" for --sb-port; valid choices: 0x210, 0x220, 0x230, 0x240, 0x250, 0x260");
@@ -150,7 +165,7 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         return true;
     }
     if (name == "--screenshot") {
-        if (!value(name, inlineValue, v)) return false;
+        if (!pathValue(name, inlineValue, v)) return false;
         size_t at = v.rfind('@');
         double t = 0;
         if (at == std::string::npos || at == 0) {
@@ -163,10 +178,18 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
     if (name == "--max-time") {
         double t = 0;
         if (!value(name, inlineValue, v) || !seconds(name, v, t)) return false;
-        if (t <= 0) {
-            return fail("bad value \"" + v + "\" for --max-time; expected a number of seconds above 0 and at most 1000000000");
+        // The clock counts nanoseconds: less than one would be no limit at all.
+        if (machine::secondsToNs(t) <= 0) {
+            return fail("bad value \"" + v +
+                        "\" for --max-time; expected a number of seconds from 0.000000001 to 1000000000");
         }
         o.maxTime = machine::secondsToNs(t);
+        return true;
+    }
+    if (name == "--hold") {
+        double t = 0;
+        if (!value(name, inlineValue, v) || !seconds(name, v, t)) return false;
+        o.hold = machine::secondsToNs(t);
         return true;
     }
     struct PathOption {
@@ -176,11 +199,10 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
     const PathOption paths[] = {
         {"--frames", &o.framesDirectory}, {"--record", &o.recordPath}, {"--wav", &o.wavPath}, {"--trace", &o.tracePath},
         {"--picture", &o.picturePath},    {"--end-screen", &o.endScreenPath}, {"--song", &o.songPath},
-        {"--ramp", &o.cycleRamp}};
+        {"--ramp", &o.cycleRamp},         {"--ansi", &o.endScreenAnsiPath}};
     for (const PathOption& p : paths) {
         if (name != p.name) continue;
-        if (!value(name, inlineValue, v)) return false;
-        if (v.empty()) return fail("option " + name + " needs a file name");
+        if (!pathValue(name, inlineValue, v)) return false;
         *p.target = v;
         return true;
     }
@@ -202,6 +224,10 @@ bool Parser::parse() {
         }
         if (result.action != CommandLine::Action::run) return true;
     }
+    // The last --video names the whole card: a VESA card has its VESA BIOS,
+    // any other has one only with --vesa-bios.
+    machine::VideoConfig& video = result.options.machine.video;
+    video.vesaBios = vesaBiosOption || video.card == machine::VideoCard::vesa;
     return true;
 }
 
@@ -213,83 +239,132 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return std::move(parser.result);
 }
 
+namespace {
+
+// `text` (items separated by ", ") as lines of at most 80 columns, each
+// starting with `indent` spaces.
+std::string wrapped(const std::string& text, size_t indent) {
+    constexpr size_t width = 80;
+    std::string out, line(indent, ' ');
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t comma = text.find(", ", start);
+        std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (comma != std::string::npos) word += ',';
+        if (line.size() > indent && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+        }
+        line += (line.size() > indent ? " " : "") + word;
+        start = comma == std::string::npos ? text.size() : comma + 2;
+    }
+    return out + line + "\n";
+}
+
+}  // namespace
+
 std::string helpText() {
     return std::string(
                "Usage: loader [OPTIONS]\n"
-               "Runs the BBS loader on a virtual PC built from the options; in a window with sound\n"
-               "when there is a display, otherwise (or with --headless) without one. Without an\n"
-               "audio device the window runs silent; after the run the window keeps the final\n"
-               "screen until a key or the close button.\n"
+               "Runs the BBS loader on a virtual PC built from the options: in a window with\n"
+               "sound when there is a display, otherwise (or with --headless) without one.\n"
+               "Without an audio device the window runs silent. When an option is given twice,\n"
+               "the last one counts (--video vesa --video vga is a plain VGA); --screenshot\n"
+               "and --keys items add up.\n"
+               "\n"
+               "The window:\n"
+               "  Escape ends the show. F11 or Alt+Enter switches full screen on and off. After\n"
+               "  the show the window keeps the end screen until any key or the close button.\n"
                "\n"
                "The machine:\n"
-               "  --video CARD          the video card: ") +
-           machine::videoCardNames() +
-           " (default et4000)\n"
+               "  --video CARD          the video card (default et4000):\n") +
+           wrapped(machine::videoCardNames(), 24) +
            "  --video-memory SIZE   display memory: 256k, 512k, 1m (default 1m)\n"
            "  --vesa-bios           a VESA BIOS on top of the card's own\n"
            "  --cpu CPU             the processor: " +
            machine::cpuProfileNames() +
            " (default 486)\n"
            "  --sound sb|none       a Sound Blaster in the machine or none (default sb)\n"
-           "  --sb-port PORT        its base port, 0x210 to 0x260 in steps of 0x10 (default 0x220)\n"
+           "  --sb-port PORT        its base port, 0x210 to 0x260 in steps of 0x10\n"
+           "                        (default 0x220)\n"
            "  --sb-dsp on|off       whether its DSP answers (default on)\n"
            "  --sb-opl on|off       whether its OPL2 FM chip answers (default on)\n"
-           "  --sb-dsp-id wrong|right  a DSP that gives the wrong identification answer (default right)\n"
+           "  --sb-dsp-id wrong|right  whether the DSP gives the right identification\n"
+           "                        answer (default right)\n"
            "\n"
            "The run:\n"
            "  --headless            no window and no audio device; runs as fast as it can\n"
-           "  --keys SCRIPT         keys to press, KEY[+KEY...][:hold=SECONDS]@TIME,... with TIME in\n"
-           "                        seconds from power-on (the program starts at 0.5 s; keys\n"
-           "                        typed earlier wait in the BIOS queue), e.g. esc@12,\n"
-           "                        lshift+down@0, esc:hold=1.2@5. Headless without --keys\n"
-           "                        presses Escape at 12 s. Times and holds are plain decimals\n"
-           "                        (3, 0.5, .5) up to 1000000000; key names: see a bad one's error.\n"
+           "  --keys SCRIPT         keys to press: KEY[+KEY...][:hold=SECONDS]@TIME,...\n"
+           "                        TIME in seconds from power-on (the program starts at\n"
+           "                        0.5 s; keys typed earlier wait in the BIOS queue), e.g.\n"
+           "                        esc@12, lshift+down@0, esc:hold=1.2@5. Headless without\n"
+           "                        --keys presses Escape at 12 s. Times and holds are plain\n"
+           "                        decimals (3, 0.5, .5) up to 1000000000. Key names:\n" +
+           wrapped(machine::keyNames(), 24) +
            "  --scale N             a window N times 640x480, N from 1 to 8 (default: the\n"
            "                        largest that fits the desktop)\n"
            "  --fullscreen          start in full screen (F11 or Alt+Enter toggles it)\n"
            "  --scaling MODE        integer: the largest whole multiple of 640x480 that\n"
            "                        fits, sharp (default); fill: the whole window at 4:3,\n"
            "                        sharp; smooth: the whole window, filtered\n"
-           "  --max-time SECONDS    stop the run after this much virtual time (headless default 300;\n"
-           "                        a window run has no limit by default)\n"
+           "  --max-time SECONDS    stop the run after this much virtual time (headless\n"
+           "                        default 300; a window run has no limit by default)\n"
            "\n"
-           "The program's own assets (each stays the built-in one when not given; the files are\n"
-           "read, checked and placed in the program image before it starts, never by the program):\n"
-           "  --picture FILE.png    an indexed 640x480 PNG is taken as it is: its pixels in palette\n"
-           "                        entries 234-249 are the ones whose colours flow in the show; any\n"
-           "                        other PNG is scaled to fit 640x480 (black bars keep its aspect)\n"
-           "                        and reduced to 234 colours with dithering, entries 234-249 then\n"
-           "                        hold a cycling ramp the picture does not use\n"
+           "The program's own assets (each stays the built-in one when not given; the\n"
+           "files are read, checked and placed in the program image before it starts,\n"
+           "never by the program):\n"
+           "  --picture FILE.png    an indexed 640x480 PNG is taken as it is: its pixels in\n"
+           "                        palette entries 234-249 are the ones whose colours flow\n"
+           "                        in the show; any other PNG is scaled to fit 640x480\n"
+           "                        (black bars keep its aspect) and reduced to 234 colours\n"
+           "                        with dithering, entries 234-249 then hold a cycling\n"
+           "                        ramp the picture does not use\n"
            "  --ramp FROM:TO        that ramp, two hex colours (default 000c30:90ffff)\n"
-           "  --end-screen FILE     ANSI art (.ans, SAUCE and iCE colours understood) or a 4000-byte\n"
-           "                        .bin of cells; 80x25 at most, rows 24 and 25 blank\n"
-           "  --song FILE           a CMF song, or a MIDI file (format 0 or 1) converted to CMF with\n"
-           "                        our instrument bank; what was converted and dropped is reported\n"
+           "  --end-screen FILE     ANSI art (.ans, SAUCE and iCE colours understood) or a\n"
+           "                        4000-byte .bin of cells; 80x25 at most, rows 24 and 25\n"
+           "                        blank\n"
+           "  --song FILE           a CMF song, or a MIDI file (format 0 or 1) converted to\n"
+           "                        CMF with our instrument bank; what was converted and\n"
+           "                        dropped is reported\n"
            "  A file that cannot be used is refused with the reason (exit status 2).\n"
            "\n"
            "Output:\n"
-           "  --screenshot FILE.png@SECONDS  the frame of the first retrace at or after SECONDS\n"
-           "                        (the final screen when the run ended earlier); repeatable\n"
+           "  --screenshot FILE.png@SECONDS  the frame of the first retrace at or after\n"
+           "                        SECONDS (the final screen when the run ended earlier)\n"
            "  --frames DIR          one PNG per vertical retrace, DIR/frame_000001.png, ...\n"
-           "  --record FILE.mp4     a video with sound (needs ffmpeg): 640x480 at 60 frames/s\n"
-           "  --wav FILE.wav        the sound, 49716 Hz mono 16-bit\n"
-           "  --trace FILE          every port access, BIOS/DOS call, far call, vector write and\n"
-           "                        interrupt, one per line with its time in seconds:\n"
-           "                        \"0.012345 out 3ce <- 09\", \"in 3da -> 00 (x15890)\" for a run of\n"
-           "                        equal reads, \"outw\", \"int10 ax=.. bx=.. cx=.. dx=..\",\n"
-           "                        \"call SEG:OFF ax=..\", \"vec 09 <- SEG:OFF\", \"irq 0\" ... \"iret\"\n"
-           "  --no-end-screen       do not print the final text screen to the terminal\n"
-           "  Files but the trace are written as NAME.part and renamed into place when complete; a\n"
-           "  stopped run (status 4) completes them up to the moment it stopped. Every path is\n"
-           "  checked before the run starts.\n"
+           "                        (DIR must not hold frames already)\n"
+           "  --record FILE         a video with sound through ffmpeg, 640x480 at 60 frames\n"
+           "                        a second; the name says the container: " +
+           videoFormatNames() +
+           "\n"
+           "  --wav FILE.wav        the sound, 49716 Hz mono 16-bit (at most 4 GiB, 12 h)\n"
+           "  --hold SECONDS        how long the video, the WAV and the frames keep the end\n"
+           "                        screen after the program ends, silent (default 3; 0: no)\n"
+           "  --trace FILE          every port access, BIOS/DOS call, far call, vector write\n"
+           "                        and interrupt, one per line with its time in seconds:\n"
+           "                        \"0.012345 out 3ce <- 09\", \"outw\", \"int10 ax=.. bx=..\",\n"
+           "                        \"call SEG:OFF ax=..\", \"vec 09 <- SEG:OFF\", \"irq 0\" ...\n"
+           "                        \"iret\";\n"
+           "                        equal reads of a port as one line,\n"
+           "                        \"in 3da -> 00 (x15890)\", and a busy wait on a port as\n"
+           "                        \"in 3da x31781: 00 x15890, 01 x15890, 09 x1 (last 09)\"\n"
+           "  --ansi FILE.ans       the end screen as an ANSI art file (CP437, SAUCE)\n"
+           "  --no-end-screen       do not print the end screen to standard output\n"
+           "  The end screen is printed in colour on a terminal, as plain text elsewhere or\n"
+           "  with NO_COLOR set or TERM=dumb. Files are written beside their names and\n"
+           "  renamed into place when all are complete; a stopped run (status 4, e.g.\n"
+           "  Ctrl+C) completes them up to the moment it stopped. Every name is checked\n"
+           "  before the run starts; two outputs may not share a file.\n"
            "  --help, --version\n"
            "\n"
            "Exit status:\n"
            "  0  the program completed its run\n"
            "  1  no supported video card (the program printed its message)\n"
-           "  2  bad command line, or an output file that cannot be written\n"
+           "  2  bad command line, or an output that cannot be written (before the run or\n"
+           "     while it goes on: the reason is printed)\n"
            "  3  the machine was reset (Ctrl+Alt+Del)\n"
-           "  4  stopped: window closed or lost, interrupted (SIGINT/SIGTERM) or --max-time reached\n"
+           "  4  stopped: the window was closed or lost, a signal (SIGINT, SIGTERM, SIGHUP,\n"
+           "     SIGUSR1, SIGUSR2, SIGALRM) or --max-time\n"
            "  5  machine fault\n";
 }
 

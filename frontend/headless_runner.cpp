@@ -17,13 +17,15 @@ RunReport runHeadless(Session& session, const Options& options, RunOutputs& outp
     machine.soundBlaster().setAudioWanted(outputs.wantsAudio());
     RunReport report;
     machine::Nanoseconds maxTime = options.maxTime ? options.maxTime : defaultHeadlessMaxTime;
+    StopReason timeUp = options.maxTime ? StopReason::maxTime : StopReason::headlessTimeLimit;
     std::vector<int16_t> sound;
     machine.onRetrace = [&] {
         if (report.stopReason != StopReason::none) return;
         drainSound(machine, outputs, sound);
         outputs.retrace(machine, nullptr);
         if (stopSignalled()) report.stopReason = StopReason::interrupted;
-        else if (machine.now() >= maxTime) report.stopReason = StopReason::maxTime;
+        else if (!outputs.failure().empty()) report.stopReason = StopReason::outputFailed;
+        else if (machine.now() >= maxTime) report.stopReason = timeUp;
         if (report.stopReason != StopReason::none) machine.requestStop();
     };
     report.result = session.run();

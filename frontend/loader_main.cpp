@@ -1,6 +1,11 @@
 #include "frontend/loader_main.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -21,8 +26,45 @@ namespace {
 
 // Headless runs without a script end the show the way a viewer would.
 constexpr machine::Nanoseconds defaultEscapeTime = 12 * machine::nsPerSecond;
-constexpr uint8_t attributeModeControl = 0x10;  // attribute controller index
-constexpr uint8_t attributeBlinkEnable = 0x08;
+
+// A descriptor 0, 1 or 2 that was closed when we started would be handed to
+// the first file we open, and the program's messages would land in it: such
+// a stream is /dev/null instead.
+void keepStandardStreamsOpen() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) ::close(opened);
+        }
+    }
+}
+
+// Whatever went to standard output reached it; false with a message when not
+// (a full disk, a closed device). A reader that went away (`| head`) is no error.
+bool standardOutputWritten(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    if (errno == EPIPE) return true;
+    std::fprintf(stderr, "loader: cannot write %s to standard output: %s\n", what, std::strerror(errno));
+    return false;
+}
+
+// The outputs that follow time keep the end screen a while after the program
+// has exited: the machine idles, silent, and its retraces go on being
+// recorded. The trace records what the program did, and ends with it.
+void holdEndScreen(Session& session, RunOutputs& outputs, machine::Nanoseconds duration) {
+    machine::Machine& machine = session.machine();
+    machine.trace().flush();
+    machine.trace().attach(nullptr);
+    std::vector<int16_t> sound;
+    machine.onRetrace = [&] {
+        drainSound(machine, outputs, sound);
+        outputs.retrace(machine, nullptr);
+        if (stopSignalled() || !outputs.failure().empty()) machine.requestStop();
+    };
+    session.idleAfterExit(duration);
+    machine.onRetrace = nullptr;
+    drainSound(machine, outputs, sound);
+}
 
 void scheduleKeys(machine::Machine& machine, const std::vector<ScriptedKey>& keys) {
     std::vector<machine::KeyAction> actions;
@@ -39,8 +81,11 @@ int exitStatusOf(const RunReport& report) {
             std::fprintf(stderr, "loader: the machine was reset (Ctrl+Alt+Del) at %.2f s\n", machine::nsToSeconds(r.endTime));
             return exitMachineReset;
         case SessionResult::End::stopped:
-            std::fprintf(stderr, "loader: stopped at %.2f s: %s\n", machine::nsToSeconds(r.endTime),
-                         stopReasonText(report.stopReason));
+            if (report.stopReason == StopReason::outputFailed) return exitBadCommandLine;  // the error says why
+            std::fprintf(stderr, "loader: stopped at %.2f s: %s%s%s%s\n", machine::nsToSeconds(r.endTime),
+                         stopReasonText(report.stopReason), report.stopReason == StopReason::interrupted ? " (" : "",
+                         report.stopReason == StopReason::interrupted ? stopSignalName() : "",
+                         report.stopReason == StopReason::interrupted ? ")" : "");
             return exitStopped;
         case SessionResult::End::fault:
             std::fprintf(stderr, "loader: machine fault at %.6f s: %s\n", machine::nsToSeconds(r.endTime), r.fault.c_str());
@@ -52,6 +97,7 @@ int exitStatusOf(const RunReport& report) {
 }  // namespace
 
 int loaderMain(const std::vector<std::string>& arguments) {
+    keepStandardStreamsOpen();
     CommandLine line = parseCommandLine(arguments);
     switch (line.action) {
         case CommandLine::Action::error:
@@ -59,14 +105,16 @@ int loaderMain(const std::vector<std::string>& arguments) {
             return exitBadCommandLine;
         case CommandLine::Action::help:
             std::fputs(helpText().c_str(), stdout);
-            return exitCompleted;
+            return standardOutputWritten("the help") ? exitCompleted : exitBadCommandLine;
         case CommandLine::Action::version:
             std::puts("loader " LOADER_VERSION);
-            return exitCompleted;
+            return standardOutputWritten("the version") ? exitCompleted : exitBadCommandLine;
         case CommandLine::Action::run: break;
     }
     Options& options = line.options;
 
+    // Before any file is made: a signal from now on finishes the outputs.
+    installStopSignals();
     RunOutputs outputs;
     std::string error;
     std::vector<std::string> notes;
@@ -92,7 +140,6 @@ int loaderMain(const std::vector<std::string>& arguments) {
             std::fprintf(stderr, "loader: %s\n", window->audioNote().c_str());
         }
     }
-    installStopSignals();
 
     Session session(options.machine);
     machine::Machine& machine = session.machine();
@@ -108,30 +155,46 @@ int loaderMain(const std::vector<std::string>& arguments) {
 
     RunReport report;
     bool filesOk = false;
+    std::vector<std::string> notes;
     try {
         report = window ? window->run(session, options, outputs) : runHeadless(session, options, outputs);
-        filesOk = outputs.finish(machine, error);
+        const SessionResult& r = report.result;
+        if (r.end == SessionResult::End::exited && options.hold > 0 && outputs.followsTime()) {
+            holdEndScreen(session, outputs, options.hold);
+        }
+        bool completed = r.end == SessionResult::End::exited && r.standardOutput.empty();
+        filesOk = outputs.finish(machine, completed, error, notes);
     } catch (const std::exception& e) {
         // The host failed the machine (the VGA's font, memory): nothing of the run is trustworthy.
         std::fprintf(stderr, "loader: %s\n", e.what());
+        machine.trace().attach(nullptr);
         outputs.abandon();
         return exitMachineFault;
     }
+    machine.trace().attach(nullptr);
+    for (const std::string& note : notes) std::fprintf(stderr, "loader: note: %s\n", note.c_str());
     if (!filesOk) std::fprintf(stderr, "loader: %s\n", error.c_str());
 
     const SessionResult& r = report.result;
     bool completed = r.end == SessionResult::End::exited && r.standardOutput.empty();
     if (window && r.end == SessionResult::End::exited) window->showFinalScreen(machine);
+    bool printed = true;
     if (options.endScreen && completed) {
         uint8_t cells[4000];
         machine.vga().peekTextScreen(cells);
-        // Attribute Mode Control bit 3: attribute bit 7 blinks rather than brightening the background.
-        bool blink = (machine.vga().peekAttribute(attributeModeControl) & attributeBlinkEnable) != 0;
-        std::fputs(formatTextScreen(cells, 80, 25, blink).c_str(), stdout);
-        std::fflush(stdout);
+        TerminalStyle style = terminalStyleOf(STDOUT_FILENO);
+        std::fputs(formatTextScreen(cells, 80, 25, textScreenBlinks(machine.vga()), style.colour, style.columns).c_str(),
+                   stdout);
+        printed = standardOutputWritten("the end screen");
+        if (style.columns > 0 && style.columns < 80) {
+            std::fprintf(stderr,
+                         "loader: note: the end screen is 80 columns wide and this terminal %d: its rows were cut "
+                         "(widen the terminal, or keep the screen with --ansi FILE.ans)\n",
+                         style.columns);
+        }
     }
     int status = exitStatusOf(report);
-    return status == exitCompleted && !filesOk ? exitBadCommandLine : status;
+    return filesOk && printed ? status : exitBadCommandLine;
 }
 
 }  // namespace frontend

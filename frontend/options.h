@@ -32,6 +32,9 @@ struct Options {
     // The program image's own assets instead of the built-in ones (empty: built in).
     std::string picturePath, endScreenPath, songPath;
     std::string cycleRamp;        // --ramp FROM:TO for a converted picture, empty: the default
+    std::string endScreenAnsiPath;  // empty: the end screen is not written as ANSI art
+    // How long the outputs that follow time keep the end screen after the program exits.
+    machine::Nanoseconds hold = 3 * machine::nsPerSecond;
     machine::Nanoseconds maxTime = 0;  // 0: the default for the mode
     // The window: its size as a multiple of 640x480 (0: the largest that fits
     // the desktop), full screen from the start, how the picture is scaled.

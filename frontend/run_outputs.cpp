@@ -1,14 +1,9 @@
 #include "frontend/run_outputs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "frontend/png_writer.h"
+#include "frontend/text_screen_printer.h"
 #include "machine/machine.h"
 #include "machine/sound/sound_blaster.h"
 #include "machine/vga/vga.h"
@@ -16,57 +11,29 @@
 namespace frontend {
 namespace {
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+using file_output::Accept;
+
+// The name's extension in lower case, with its dot; empty when it has none.
+std::string extensionOf(const std::string& path) {
+    size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.' || dot == 0 || path[dot - 1] == '/') return {};
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
 }
 
-// A file can be created at `path`: its directory exists and takes new files,
-// and the name is free or a regular file. The file writers write `path`.part
-// and rename it into place, so an existing device or pipe would be replaced,
-// not written to; the trace is written straight to its path, so there a
-// device or pipe (/dev/stderr, a FIFO) is fine. Only an attempt tells whether
-// the directory takes files: /proc, /sys and read-only mounts refuse what the
-// permission bits allow.
-enum class Written { renamedIntoPlace, inPlace };
-
-bool checkWritable(const std::string& what, const std::string& path, std::string& error,
-                   Written written = Written::renamedIntoPlace) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode) || written == Written::renamedIntoPlace) {
-            error = "cannot write " + what + " " + path + ": " +
-                    (S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file");
-            return false;
-        }
-        if (access(path.c_str(), W_OK) != 0) {
-            error = "cannot write " + what + " " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        return true;
+// A file is written in the format its option makes; a name that says
+// another format (song.mp3, shot.jpg) would mislead whoever opens it.
+bool checkExtension(const char* option, const std::string& path, std::initializer_list<const char*> allowed,
+                    const char* what, std::string& error) {
+    std::string extension = extensionOf(path);
+    if (extension.empty()) return true;
+    for (const char* a : allowed) {
+        if (extension == a) return true;
     }
-    std::string dir = directoryOf(path);
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "cannot write " + what + " " + path + ": no directory " + dir;
-        return false;
-    }
-    std::string probe = written == Written::renamedIntoPlace ? path + ".part" : path;
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno != EEXIST) {
-        error = "cannot write " + what + " " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(probe.c_str());
-    } else if (written == Written::inPlace && access(path.c_str(), W_OK) != 0) {
-        // An existing regular file, written over.
-        error = "cannot write " + what + " " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    error = std::string(option) + " writes " + what + ", and \"" + path + "\" names another kind of file; end its name in " +
+            *allowed.begin() + (std::string(option) == "--wav" ? " (an MP3 or OGG can be made from it with ffmpeg -i FILE.wav FILE.mp3)" : "");
+    return false;
 }
 
 }  // namespace
@@ -74,83 +41,92 @@ bool checkWritable(const std::string& what, const std::string& path, std::string
 RunOutputs::~RunOutputs() { abandon(); }
 
 bool RunOutputs::open(const Options& options, std::string& error) {
-    for (const ScreenshotRequest& s : options.screenshots) {
-        if (!checkWritable("screenshot", s.path, error)) return false;
+    if (!openFiles(options, error)) {
+        abandon();
+        return false;
     }
-    if (!options.wavPath.empty() && !checkWritable("WAV", options.wavPath, error)) return false;
-    if (!options.tracePath.empty() && !checkWritable("trace", options.tracePath, error, Written::inPlace)) return false;
+    return true;
+}
+
+bool RunOutputs::openFiles(const Options& options, std::string& error) {
+    // Names first: nothing is created for a command line that is refused.
+    for (const ScreenshotRequest& s : options.screenshots) {
+        if (!checkExtension("--screenshot", s.path, {".png"}, "a PNG picture", error)) return false;
+    }
+    if (!options.wavPath.empty() && !checkExtension("--wav", options.wavPath, {".wav", ".wave"}, "a WAV file", error)) {
+        return false;
+    }
     if (!options.recordPath.empty()) {
         if (!VideoRecorder::ffmpegAvailable()) {
             error = "--record needs ffmpeg, and there is no ffmpeg on PATH (install it, e.g. apt-get install ffmpeg)";
             return false;
         }
-        if (!checkWritable("video", options.recordPath, error)) return false;
-    }
-    if (!options.framesDirectory.empty()) {
-        const std::string& dir = options.framesDirectory;
-        struct stat st;
-        if (stat(dir.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) {
-                error = "cannot write frames to " + dir + ": it is not a directory";
-                return false;
-            }
-            if (!checkWritable("frames to", dir + "/frame_000001.png", error)) return false;
-        } else if (!checkWritable("frames directory", dir, error)) {
+        if (!videoFormatFor(options.recordPath)) {
+            error = "--record " + options.recordPath + ": the name must end in one of " + videoFormatNames() +
+                    ", which say the container to write";
             return false;
         }
     }
-    // Every path is good: now open the streams.
-    if (!options.framesDirectory.empty() && mkdir(options.framesDirectory.c_str(), 0777) != 0 && errno != EEXIST) {
-        error = "cannot create " + options.framesDirectory + ": " + std::strerror(errno);
-        return false;
-    }
-    framesDirectory_ = options.framesDirectory;
-    pending_ = options.screenshots;
-    std::stable_sort(pending_.begin(), pending_.end(),
+
+    // The same request twice is one file; the same file for two moments is refused.
+    std::vector<ScreenshotRequest> shots = options.screenshots;
+    std::stable_sort(shots.begin(), shots.end(),
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.time < b.time; });
-    if (!options.wavPath.empty() && !wav_.open(options.wavPath, machine::SoundBlaster::sampleRateHz, error)) {
-        abandon();
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const ScreenshotRequest& s = shots[i];
+        bool repeated = std::any_of(shots.begin(), shots.begin() + static_cast<long>(i),
+                                    [&](const ScreenshotRequest& o) { return o.path == s.path && o.time == s.time; });
+        if (repeated) continue;
+        file_output::OutputFile* file = group_.create("--screenshot", s.path, error);
+        if (!file) return false;
+        pending_.push_back({s, file});
+    }
+    file_output::OutputFile* wav = nullptr;
+    if (!options.wavPath.empty() && !(wav = group_.create("--wav", options.wavPath, error))) return false;
+    if (!options.tracePath.empty() &&
+        !(trace_ = group_.create("--trace", options.tracePath, error, Accept::regularFileOrStream))) {
         return false;
     }
-    if (!options.recordPath.empty() && !video_.open(options.recordPath, machine::SoundBlaster::sampleRateHz, error)) {
-        abandon();
+    if (!options.endScreenAnsiPath.empty() && !(ansi_ = group_.create("--ansi", options.endScreenAnsiPath, error))) {
         return false;
     }
-    if (!options.tracePath.empty()) {
-        trace_ = std::fopen(options.tracePath.c_str(), "w");
-        if (!trace_) {
-            error = "cannot write trace " + options.tracePath + ": " + std::strerror(errno);
-            abandon();
-            return false;
-        }
+    file_output::OutputFile* video = nullptr;
+    if (!options.recordPath.empty() && !(video = group_.create("--record", options.recordPath, error))) return false;
+    if (!options.framesDirectory.empty() && !group_.claim("--frames", options.framesDirectory, Accept::folder, error)) {
+        return false;
     }
+    // Every name is good: now the writers start.
+    if (wav && !wav_.open(*wav, machine::SoundBlaster::sampleRateHz, error)) return false;
+    if (video && !video_.open(*video, machine::SoundBlaster::sampleRateHz, error)) return false;
+    if (!options.framesDirectory.empty() && !frames_.open(options.framesDirectory, error)) return false;
     return true;
 }
 
-bool RunOutputs::writeFrame(const std::string& path, const machine::Frame& frame) {
-    std::string error;
-    if (writePng(path, frame.width, frame.height, frame.pixels.data(), error)) return true;
-    if (error_.empty()) error_ = error;
-    return false;
+void RunOutputs::writeScreenshot(Screenshot& shot, const std::vector<uint8_t>& png) {
+    // A failure shows in the file's error; failure() reports it.
+    shot.file->write(png.data(), png.size());
 }
 
 void RunOutputs::retrace(machine::Machine& machine, const machine::Frame* shown) {
     machine::Nanoseconds now = machine.now();
-    bool screenshotDue = !pending_.empty() && pending_.front().time <= now;
-    if (!screenshotDue && framesDirectory_.empty() && !video_.isOpen()) return;
+    bool screenshotDue = !pending_.empty() && pending_.front().request.time <= now;
+    if (!screenshotDue && !frames_.isOpen() && !video_.isOpen()) return;
+    machine::PictureStamp stamp = machine.vga().pictureStamp();
     if (!shown) {
         picture_.refresh(machine.vga());
         shown = &picture_.frame();
     }
     const machine::Frame& frame = *shown;
-    while (!pending_.empty() && pending_.front().time <= now) {
-        writeFrame(pending_.front().path, frame);
-        pending_.erase(pending_.begin());
+    if (screenshotDue) {
+        std::vector<uint8_t> png = encodePng(frame.width, frame.height, frame.pixels.data());
+        while (!pending_.empty() && pending_.front().request.time <= now) {
+            writeScreenshot(pending_.front(), png);
+            pending_.erase(pending_.begin());
+        }
     }
-    if (!framesDirectory_.empty()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(++frameNumber_));
-        writeFrame(framesDirectory_ + name, frame);
+    if (frames_.isOpen()) {
+        frames_.frame(frame, dumpedStamp_ != stamp);
+        dumpedStamp_ = stamp;
     }
     video_.frame(now, frame.width, frame.height, frame.pixels.data());
 }
@@ -160,31 +136,56 @@ void RunOutputs::audio(const std::vector<int16_t>& samples) {
     video_.audio(samples);
 }
 
-bool RunOutputs::finish(machine::Machine& machine, std::string& error) {
+std::string RunOutputs::failure() const {
+    if (frames_.failed()) return frames_.error();
+    if (video_.failed()) return video_.error();
+    return group_.firstError();
+}
+
+bool RunOutputs::finish(machine::Machine& machine, bool endScreenShown, std::string& error,
+                        std::vector<std::string>& notes) {
     if (!pending_.empty() || video_.isOpen()) {
         machine.vga().render(scratch_);
-        for (const ScreenshotRequest& s : pending_) writeFrame(s.path, scratch_);
+        if (!pending_.empty()) {
+            std::vector<uint8_t> png = encodePng(scratch_.width, scratch_.height, scratch_.pixels.data());
+            for (Screenshot& s : pending_) writeScreenshot(s, png);
+        }
         pending_.clear();
         video_.frame(machine.now(), scratch_.width, scratch_.height, scratch_.pixels.data());
     }
+    if (ansi_ && endScreenShown) {
+        uint8_t cells[4000];
+        machine.vga().peekTextScreen(cells);
+        std::string art = formatAnsiArt(cells, textScreenBlinks(machine.vga()));
+        ansi_->write(art.data(), art.size());
+    } else if (ansi_) {
+        notes.push_back(ansi_->path() + " not written: the run ended before the end screen");
+        group_.leaveOut(ansi_);
+        ansi_ = nullptr;
+    }
+    if (wav_.full()) notes.push_back(wav_.fullNote());
     std::string e;
-    if (!wav_.finish(e) && error_.empty()) error_ = e;
-    if (!video_.finish(machine.now(), e) && error_.empty()) error_ = e;
+    error = frames_.failed() ? frames_.error() : std::string();
+    if (!wav_.finish(e) && error.empty()) error = e;
+    if (!video_.finish(machine.now(), e) && error.empty()) error = e;
     if (trace_) {
         machine.trace().flush();
         machine.trace().attach(nullptr);
-        if (std::fclose(trace_) != 0 && error_.empty()) error_ = "cannot write the trace: " + std::string(std::strerror(errno));
         trace_ = nullptr;
     }
-    error = error_;
-    return error_.empty();
+    if (!error.empty()) {
+        group_.abandon();
+        return false;
+    }
+    return group_.commit(error);
 }
 
 void RunOutputs::abandon() {
     wav_.abandon();
     video_.abandon();
-    if (trace_) std::fclose(trace_);
     trace_ = nullptr;
+    ansi_ = nullptr;
+    group_.abandon();
     pending_.clear();
 }
 

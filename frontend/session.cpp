@@ -48,4 +48,17 @@ SessionResult Session::run(machine::Nanoseconds programStart) {
     return result;
 }
 
+bool Session::idleAfterExit(machine::Nanoseconds duration) {
+    platform::ScopedBinding binding(*backend_);
+    try {
+        machine_->idleUntil(machine_->now() + duration);
+    } catch (const machine::MachineStopped&) {
+        return false;
+    } catch (const machine::MachineFault&) {
+        return false;
+    }
+    machine_->trace().flush();
+    return true;
+}
+
 }  // namespace frontend

@@ -31,6 +31,10 @@ public:
     // Ends the run as stopped (End::stopped) when the virtual clock reaches
     // `time`: the bound of a run that should end by itself well before.
     void stopAt(machine::Nanoseconds time);
+    // After the program has exited: the machine goes on as a PC at the DOS
+    // prompt would, its screen as the program left it and its card silent,
+    // for `duration` (retraces keep coming). False when it was stopped sooner.
+    bool idleAfterExit(machine::Nanoseconds duration);
 
 private:
     std::unique_ptr<machine::Machine> machine_;

@@ -7,12 +7,17 @@
 
 namespace frontend {
 
-enum class StopReason { none, interrupted, windowClosed, displayLost, maxTime };
+enum class StopReason { none, interrupted, windowClosed, displayLost, maxTime, headlessTimeLimit, outputFailed };
 
-// SIGINT and SIGTERM set the flag; SIGPIPE is ignored (a dead ffmpeg is a
-// write error, not the end of the run).
+// SIGINT, SIGTERM, SIGHUP (the terminal went away), SIGUSR1, SIGUSR2 and
+// SIGALRM set the flag: whatever asks a run to end, its outputs are
+// completed. SIGPIPE and SIGXFSZ are ignored: a dead reader or a file size
+// limit is a write error, reported as such. Installed before any output is
+// created, so no file is left half-made by an early signal.
 void installStopSignals();
 bool stopSignalled();
+// The signal that asked, for messages: "SIGINT".
+const char* stopSignalName();
 
 const char* stopReasonText(StopReason reason);
 

@@ -1,17 +1,43 @@
-// The text screen as a terminal shows it: each cell's CP437 character as UTF-8
-// and its attribute as ANSI colours, one line per row, colours reset at the
-// end of every row (so no background runs on past the last column).
+// The text screen as a terminal shows it: each cell's CP437 character as UTF-8,
+// in colour (each attribute as ANSI colours, reset at the end of every row so
+// no background runs on past the last column) or as plain text; and the
+// screen as an ANSI art file, as the BBS world keeps such screens.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+namespace machine {
+class Vga;
+}
+
 namespace frontend {
+
+// How standard output should show the screen: colour only on a terminal
+// whose TERM is not "dumb" and while NO_COLOR is unset or empty; `columns`
+// is the terminal's width, 0 when not a terminal (nothing is cut).
+struct TerminalStyle {
+    bool colour = true;
+    int columns = 0;
+};
+TerminalStyle terminalStyleOf(int fd);
 
 // `cells` holds rows x columns (character, attribute) byte pairs, as text
 // memory does. With `blink` (the BIOS default in mode 3) attribute bit 7
 // makes the character blink over one of the eight dark backgrounds; without
-// it, bit 7 selects the eight bright backgrounds.
-std::string formatTextScreen(const uint8_t* cells, int columns = 80, int rows = 25, bool blink = true);
+// it, bit 7 selects the eight bright backgrounds. Plain text leaves out the
+// blanks at the end of each row. With `cutAt` above 0, rows are cut to that
+// many columns.
+std::string formatTextScreen(const uint8_t* cells, int columns = 80, int rows = 25, bool blink = true,
+                             bool colour = true, int cutAt = 0);
+
+// An 80x25 screen as ANSI art: CP437 bytes, colours as ESC[...m, rows ended
+// by CR LF, then Ctrl-Z and a SAUCE record (80 columns, 25 rows, and the
+// iCE-colour flag when bit 7 means a bright background). Codes the terminal
+// would take as controls (TAB, LF, CR, ESC, Ctrl-Z) are written as blanks.
+std::string formatAnsiArt(const uint8_t* cells, bool blink);
+
+// Whether the VGA's attribute bit 7 blinks now (Attribute Mode Control bit 3).
+bool textScreenBlinks(const machine::Vga& vga);
 
 }  // namespace frontend

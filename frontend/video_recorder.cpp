@@ -16,22 +16,60 @@ extern char** environ;
 namespace frontend {
 namespace {
 
-// Runs ffmpeg with `args`; its standard input is `stdinFd` (or /dev/null when
-// -1) and its standard output goes to /dev/null, since ours carries the
-// program's own output.
-pid_t spawnFfmpeg(const std::vector<std::string>& args, int stdinFd, int closeInChild) {
+const std::vector<VideoFormat>& videoFormats() {
+    static const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"};
+    static const std::vector<std::string> aac = {"-c:a", "aac", "-b:a", "192k"};
+    static const std::vector<VideoFormat> formats = {
+        {".mp4", "mp4", "MP4 with H.264 and AAC", h264, aac},
+        {".m4v", "mp4", "MP4 with H.264 and AAC", h264, aac},
+        {".mov", "mov", "QuickTime with H.264 and AAC", h264, aac},
+        {".mkv", "matroska", "Matroska with H.264 and AAC", h264, aac},
+        {".webm", "webm", "WebM with VP9 and Opus",
+         {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "24", "-b:v", "0"},
+         {"-c:a", "libopus", "-b:a", "160k"}},
+        // AVI keeps H.264 as a byte stream with start codes, not as Matroska's length-prefixed units.
+        {".avi", "avi", "AVI with H.264 and MP3", h264, {"-c:a", "libmp3lame", "-b:a", "192k"}, {"-bsf:v", "h264_mp4toannexb"}},
+    };
+    return formats;
+}
+
+// Every sound codec above takes 48 kHz; the card's 49,716 Hz is not among
+// the rates Opus and AAC know.
+const std::vector<std::string> muxedAudioRate = {"-ar", "48000"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Runs ffmpeg with `args` in a process group of its own, so that the
+// terminal's Ctrl+C reaches only the loader. Its standard input is `stdinFd`
+// (or /dev/null when -1), its standard output /dev/null (ours carries the
+// program's own output), its standard error `stderrFd` or ours when -1.
+pid_t spawnFfmpeg(const std::vector<std::string>& args, int stdinFd, int closeInChild, int stderrFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
     if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    // The loader ignores SIGPIPE; ffmpeg gets the default back.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("ffmpeg"));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -44,7 +82,52 @@ bool waitOk(pid_t pid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs ffmpeg to the end; false with what it wrote to its standard error.
+bool runFfmpeg(const std::vector<std::string>& args, std::string& said) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        said = std::strerror(errno);
+        return false;
+    }
+    pid_t pid = spawnFfmpeg(args, -1, -1, fds[1]);
+    close(fds[1]);
+    said.clear();
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (pid <= 0) {
+        said = "ffmpeg could not be started";
+        return false;
+    }
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    return waitOk(pid);
+}
+
+const std::vector<std::string> quiet = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+
 }  // namespace
+
+const VideoFormat* videoFormatFor(const std::string& path) {
+    size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return nullptr;
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const VideoFormat& f : videoFormats()) {
+        if (extension == f.extension) return &f;
+    }
+    return nullptr;
+}
+
+std::string videoFormatNames() {
+    std::string names;
+    for (const VideoFormat& f : videoFormats()) names += (names.empty() ? "" : ", ") + std::string(f.extension);
+    return names;
+}
 
 void scaleToRgb(int fromWidth, int fromHeight, const uint32_t* pixels, int toWidth, int toHeight,
                 std::vector<uint8_t>& out) {
@@ -84,34 +167,62 @@ bool VideoRecorder::ffmpegAvailable() {
 
 VideoRecorder::~VideoRecorder() { abandon(); }
 
-bool VideoRecorder::open(const std::string& path, int sampleRateHz, std::string& error) {
+bool VideoRecorder::open(file_output::OutputFile& target, int sampleRateHz, std::string& error) {
     abandon();
-    path_ = path;
-    videoPart_ = path + ".video.mkv";
-    audioPart_ = path + ".audio.wav";
-    // The muxed file keeps the target's extension so ffmpeg picks its container.
-    size_t dot = path.find_last_of("./");
-    std::string extension = dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : ".mp4";
-    muxPart_ = path + ".part" + extension;
-    if (!audio_.open(audioPart_, sampleRateHz, error)) return false;
-
+    format_ = videoFormatFor(target.path());
+    if (format_ == nullptr) {
+        error = "cannot record " + target.path() + ": the name must end in one of " + videoFormatNames() +
+                ", which say the container";
+        return false;
+    }
+    target_ = &target;
+    if (!videoPart_.create(target.path() + ".video", error) || !audioPart_.create(target.path() + ".audio", error)) {
+        abandon();
+        return false;
+    }
+    // A moment of black and silence through the same two steps, encoding and
+    // muxing: a missing encoder or a container that refuses the codec shows
+    // now, not after the show.
+    std::string said;
+    bool tried = runFfmpeg(quiet + std::vector<std::string>{"-f", "lavfi", "-i", "color=c=black:s=640x480:r=60:d=0.05",
+                                                            "-pix_fmt", "yuv420p"} +
+                               format_->videoCodec + std::vector<std::string>{"-f", "matroska", videoPart_.temporaryPath()},
+                           said) &&
+                 runFfmpeg(quiet + std::vector<std::string>{"-i", videoPart_.temporaryPath(), "-f", "lavfi", "-i",
+                                                            "anullsrc=r=" + std::to_string(sampleRateHz) + ":cl=mono",
+                                                            "-t", "0.05", "-map", "0:v", "-map", "1:a", "-c:v", "copy"} +
+                               format_->muxOptions + format_->audioCodec + muxedAudioRate +
+                               std::vector<std::string>{"-f", format_->muxer, target.temporaryPath()},
+                           said);
+    if (!tried) {
+        error = "cannot record " + target.path() + ": this ffmpeg cannot write " + format_->description +
+                " (ffmpeg: " + (said.empty() ? "failed" : said) + ")";
+        abandon();
+        return false;
+    }
+    if (!audio_.open(audioPart_, sampleRateHz, error)) {
+        abandon();
+        return false;
+    }
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-        audio_.abandon();
+        abandon();
         return false;
     }
     std::string size = std::to_string(width) + "x" + std::to_string(height);
-    encoder_ = spawnFfmpeg({"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "rgb24",
-                            "-video_size", size, "-framerate", std::to_string(framesPerSecond), "-i", "pipe:0",
-                            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", videoPart_},
+    encoder_ = spawnFfmpeg(quiet + std::vector<std::string>{"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
+                                                            size, "-framerate", std::to_string(framesPerSecond), "-i",
+                                                            "pipe:0", "-pix_fmt", "yuv420p"} +
+                               format_->videoCodec +
+                               std::vector<std::string>{"-f", "matroska", videoPart_.temporaryPath()},
                            fds[0], fds[1]);
     close(fds[0]);
     if (encoder_ <= 0) {
         close(fds[1]);
         encoder_ = -1;
-        audio_.abandon();
         error = "cannot start ffmpeg for --record";
+        abandon();
         return false;
     }
     pipe_ = fds[1];
@@ -119,6 +230,12 @@ bool VideoRecorder::open(const std::string& path, int sampleRateHz, std::string&
     failed_ = false;
     current_.assign(static_cast<size_t>(width) * height * 3, 0);
     return true;
+}
+
+std::string VideoRecorder::error() const {
+    if (audio_.failed()) return "cannot write the sound of " + (target_ ? target_->path() : std::string()) + ": " + audioPart_.error();
+    if (failed_) return "cannot record " + (target_ ? target_->path() : std::string()) + ": ffmpeg stopped taking frames";
+    return {};
 }
 
 void VideoRecorder::emitUntil(machine::Nanoseconds time) {
@@ -156,19 +273,22 @@ bool VideoRecorder::finish(machine::Nanoseconds endTime, std::string& error) {
     bool encoded = waitOk(encoder_) && !failed_;
     encoder_ = -1;
     std::string audioError;
-    bool audioOk = audio_.finish(audioError);
+    bool audioOk = audio_.finish(audioError) && audioPart_.close(audioError);
     bool ok = encoded && audioOk;
+    std::string said;
     if (ok) {
-        pid_t mux = spawnFfmpeg({"-hide_banner", "-loglevel", "error", "-y", "-i", videoPart_, "-i", audioPart_, "-map",
-                                 "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", muxPart_},
-                                -1, -1);
-        ok = mux > 0 && waitOk(mux) && std::rename(muxPart_.c_str(), path_.c_str()) == 0;
+        ok = runFfmpeg(quiet + std::vector<std::string>{"-i", videoPart_.temporaryPath(), "-i",
+                                                        audioPart_.temporaryPath(), "-map", "0:v", "-map", "1:a",
+                                                        "-c:v", "copy"} +
+                           format_->muxOptions + format_->audioCodec + muxedAudioRate +
+                           std::vector<std::string>{"-f", format_->muxer, target_->temporaryPath()},
+                       said);
     }
-    std::remove(videoPart_.c_str());
-    std::remove(audioPart_.c_str());
-    std::remove(muxPart_.c_str());
+    std::string path = target_->path();
+    abandon();
     if (!ok) {
-        error = "cannot write " + path_ + ": " + (!audioOk ? audioError : "ffmpeg failed");
+        error = "cannot write " + path + ": " +
+                (!audioOk ? audioError : !encoded ? std::string("ffmpeg failed while encoding") : "ffmpeg: " + said);
         return false;
     }
     return true;
@@ -183,8 +303,9 @@ void VideoRecorder::abandon() {
         encoder_ = -1;
     }
     audio_.abandon();
-    if (!videoPart_.empty()) std::remove(videoPart_.c_str());
-    if (!muxPart_.empty()) std::remove(muxPart_.c_str());
+    videoPart_.abandon();
+    audioPart_.abandon();
+    target_ = nullptr;
 }
 
 }  // namespace frontend

@@ -1,6 +1,5 @@
 #include "frontend/wav_writer.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace frontend {
@@ -39,57 +38,71 @@ WavWriter::~WavWriter() { abandon(); }
 
 bool WavWriter::open(const std::string& path, int sampleRateHz, std::string& error) {
     abandon();
-    path_ = path;
-    partial_ = path + ".part";
-    file_ = std::fopen(partial_.c_str(), "wb");
-    if (!file_) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    own_ = std::make_unique<file_output::OutputFile>();
+    if (!own_->create(path, error)) {
+        own_.reset();
         return false;
     }
+    return open(*own_, sampleRateHz, error);
+}
+
+bool WavWriter::open(file_output::OutputFile& file, int sampleRateHz, std::string& error) {
+    file_ = &file;
+    rate_ = sampleRateHz;
+    samples_ = 0;
+    full_ = false;
     uint8_t h[headerBytes];
     header(h, sampleRateHz, 0);
-    samples_ = 0;
-    failed_ = std::fwrite(h, 1, sizeof h, file_) != sizeof h;
-    rate_ = sampleRateHz;
+    if (!file_->write(h, sizeof h)) {
+        error = file_->error();
+        abandon();
+        return false;
+    }
     return true;
 }
 
 void WavWriter::append(const std::vector<int16_t>& samples) {
-    if (!file_ || samples.empty()) return;
+    if (!file_ || samples.empty() || full_) return;
+    uint64_t room = (maxDataBytes_ / 2) - samples_;
+    size_t count = samples.size();
+    if (count >= room) {
+        count = static_cast<size_t>(room);
+        full_ = true;
+    }
     uint8_t buffer[4096];
     size_t i = 0;
-    while (i < samples.size()) {
+    while (i < count) {
         size_t n = 0;
-        for (; n < sizeof buffer / 2 && i < samples.size(); ++n, ++i) {
-            put16(buffer + 2 * n, static_cast<uint16_t>(samples[i]));
-        }
-        if (std::fwrite(buffer, 2, n, file_) != n) failed_ = true;
+        for (; n < sizeof buffer / 2 && i < count; ++n, ++i) put16(buffer + 2 * n, static_cast<uint16_t>(samples[i]));
+        if (!file_->write(buffer, 2 * n)) return;
     }
-    samples_ += samples.size();
+    samples_ += count;
+}
+
+std::string WavWriter::fullNote() const {
+    uint64_t seconds = rate_ > 0 ? samples_ / static_cast<uint64_t>(rate_) : 0;
+    return file_ ? file_->path() + " holds the first " + std::to_string(seconds / 3600) + " h " +
+                       std::to_string(seconds / 60 % 60) + " min " + std::to_string(seconds % 60) +
+                       " s of sound, as much as a WAV file can count (4 GiB); the rest is not in it"
+                 : std::string();
 }
 
 bool WavWriter::finish(std::string& error) {
     if (!file_) return true;
-    // A RIFF chunk size is 32 bits: a WAV holds at most about 12 hours at this rate.
-    uint32_t dataBytes = static_cast<uint32_t>(samples_ * 2 > 0xFFFFFFF0u ? 0xFFFFFFF0u : samples_ * 2);
     uint8_t h[headerBytes];
-    header(h, rate_, dataBytes);
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
+    header(h, rate_, static_cast<uint32_t>(samples_ * 2));
+    bool ok = file_->seek(0) && file_->write(h, sizeof h);
+    if (!ok) error = file_->error();
+    if (own_) ok = own_->commit(error) && ok;
     file_ = nullptr;
-    if (failed_ || std::rename(partial_.c_str(), path_.c_str()) != 0) {
-        error = "cannot write " + path_ + ": " + std::strerror(errno);
-        std::remove(partial_.c_str());
-        return false;
-    }
-    return true;
+    own_.reset();
+    return ok;
 }
 
 void WavWriter::abandon() {
-    if (!file_) return;
-    std::fclose(file_);
+    if (own_) own_->abandon();
+    own_.reset();
     file_ = nullptr;
-    std::remove(partial_.c_str());
 }
 
 }  // namespace frontend

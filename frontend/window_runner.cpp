@@ -200,6 +200,7 @@ RunReport WindowRunner::run(Session& session, const Options& options, RunOutputs
         outputs.retrace(machine, &frame_.frame());
         if (!pollEvents(&machine)) report.stopReason = displayLost() ? StopReason::displayLost : StopReason::windowClosed;
         else if (stopSignalled()) report.stopReason = StopReason::interrupted;
+        else if (!outputs.failure().empty()) report.stopReason = StopReason::outputFailed;
         else if (options.maxTime && machine.now() >= options.maxTime) report.stopReason = StopReason::maxTime;
         if (report.stopReason != StopReason::none) {
             machine.requestStop();

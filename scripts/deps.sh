@@ -6,7 +6,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libadplug-dev libfreetype-dev
           libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev libimagequant-dev libpixman-1-dev
-          libsamplerate0-dev)
+          libsamplerate0-dev
+          ffmpeg)  # --record and its tests
 if [ "${1:-}" = web ]; then
   packages=(binutils python3 chromium)
   command -v npm >/dev/null || packages+=(nodejs npm)

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "loader_process.h"
+
 namespace {
 
 struct Outcome {
@@ -20,16 +22,8 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using loader_process::quote;
+using loader_process::slurp;
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -55,17 +49,8 @@ protected:
 
     Outcome run(const std::vector<std::string>& args, const std::string& environment = "") {
         // No display: the run is headless whatever the options say.
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " " + quote(loader);
-        for (const std::string& a : args) command += " " + quote(a);
-        command += " >" + quote(dir + "/stdout") + " 2>" + quote(dir + "/stderr");
-        int raw = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(dir + "/stdout");
-        r.err = slurp(dir + "/stderr");
-        std::remove((dir + "/stdout").c_str());
-        std::remove((dir + "/stderr").c_str());
-        return r;
+        loader_process::Outcome r = loader_process::run(dir, args, environment);
+        return {r.status, r.out, r.err};
     }
     std::vector<std::string> filesInDir() {
         std::vector<std::string> names;
@@ -191,11 +176,11 @@ TEST_F(EndToEnd, HeadlessRunWritesScreenshotsAndPrintsTheEndScreen) {
     EXPECT_EQ(final.width, 720u);
     EXPECT_EQ(final.height, 400u);
     png_image_free(&final);
-    // The text screen, in colour, 25 lines, colours reset at the end.
+    // Into a file, not a terminal: the text screen as plain text, 25 lines.
     size_t lines = 0;
     for (char c : r.out) lines += c == '\n';
     EXPECT_EQ(lines, 25u);
-    EXPECT_EQ(r.out.rfind("\x1b[0m\n"), r.out.size() - 5);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_GT(slurp(dir + "/sound.wav").size(), 44u + 49716u * 2 * 4);
 }
 

@@ -56,7 +56,8 @@ TEST_P(HeadlessAudio, SynthesisedOnlyForAFileThatTakesIt) {
     if (!c.audioWanted) {
         EXPECT_EQ(m.soundBlaster().opl()->queuedWrites(), 0u);
     }
-    ASSERT_TRUE(outputs.finish(m, error)) << error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(outputs.finish(m, false, error, notes)) << error;
     if (c.wav) {
         std::FILE* f = std::fopen(options.wavPath.c_str(), "rb");
         ASSERT_NE(f, nullptr);

@@ -1,0 +1,255 @@
+// The loader's outputs as a careless or hostile user meets them: names shared
+// by two outputs or two runs, links planted at temporary names, devices,
+// FIFOs, full disks, closed standard streams, names that say another format,
+// and what the files hold (the end screen kept at the end, every container).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "loader_process.h"
+
+namespace {
+
+using namespace loader_process;
+
+class Outputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeFolder("loader_outputs");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        if (!disk.empty()) umount(disk.c_str());
+        removeFolder(dir);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    // A file system of `size` (e.g. "256k"), or empty where this user may not mount one.
+    std::string smallDisk(const char* size) {
+        std::string point = path("disk");
+        mkdir(point.c_str(), 0777);
+        if (mount("tmpfs", point.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) return {};
+        disk = point;
+        return point;
+    }
+    std::string dir, disk;
+};
+
+bool haveFfmpeg() { return std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") == 0; }
+
+// The WAV's data size from its header, and whether it matches the file's size.
+struct WavShape {
+    uint32_t dataBytes = 0;
+    bool consistent = false;
+};
+WavShape wavShape(const std::string& file) {
+    std::string bytes = slurp(file);
+    WavShape w;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return w;
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    w.dataBytes = u32(40);
+    w.consistent = u32(4) == 36 + w.dataBytes && bytes.size() == 44 + w.dataBytes;
+    return w;
+}
+
+const std::vector<std::string> quick = {"--headless", "--keys", "esc@1", "--sound", "none", "--no-end-screen"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_F(Outputs, OneFileForTwoOutputsIsRefusedNamingBoth) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* first;
+        const char* second;
+    };
+    const std::vector<Case> cases = {
+        {{"--wav", path("same"), "--trace", path("same")}, "--wav", "--trace"},
+        {{"--record", path("same.mkv"), "--trace", path("same.mkv")}, "--trace", "--record"},
+        {{"--wav", path("x"), "--screenshot", path("x") + "@1"}, "--screenshot", "--wav"},
+        {{"--screenshot", path("a.png") + "@1", "--screenshot", path("a.png") + "@2"}, "--screenshot", "--screenshot"},
+        {{"--ansi", path("end"), "--wav", dir + "/./end"}, "--wav", "--ansi"},
+        {{"--frames", path("f"), "--trace", path("f")}, "--trace", "--frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Outcome r = run(dir, with(quick, c.args));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(std::string("both ") + c.first + " and " + c.second), std::string::npos) << r.err;
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Outputs, TheSameScreenshotAskedForTwiceIsOneFile) {
+    std::vector<std::string> args = quick;
+    for (int i = 0; i < 50; ++i) args.insert(args.end(), {"--screenshot", path("same.png") + "@0.7"});
+    Outcome r = run(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"same.png"});
+}
+
+TEST_F(Outputs, TwoRunsOnOneFileEachLeaveAWholeFile) {
+    // Runs of different lengths: the file is one of them, whole, never a mix.
+    Child shorter(dir, with(quick, {"--wav", path("same.wav"), "--sound", "sb", "--keys", "esc@2"}));
+    Child longer(dir + "/..", with(quick, {"--wav", path("same.wav"), "--sound", "sb", "--keys", "esc@3"}));
+    Outcome a = shorter.wait(), b = longer.wait();
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    WavShape w = wavShape(path("same.wav"));
+    EXPECT_TRUE(w.consistent);
+    EXPECT_GT(w.dataBytes, 2u * 49716 * 2);
+    EXPECT_FALSE(anyPartFile(dir));
+}
+
+TEST_F(Outputs, LinksPlantedAtTemporaryNamesAreNotFollowed) {
+    FILE* victim = std::fopen(path("victim").c_str(), "w");
+    std::fputs("precious", victim);
+    std::fclose(victim);
+    for (const char* name : {"out.wav.part", "out.png.part", "out.trace.part"})
+        ASSERT_EQ(symlink(path("victim").c_str(), path(name).c_str()), 0);
+    Outcome r = run(dir, with(quick, {"--wav", path("out.wav"), "--screenshot", path("out.png") + "@1", "--trace",
+                                      path("out.trace")}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(path("victim")), "precious");
+    for (const char* name : {"out.wav", "out.png", "out.trace"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(path(name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    }
+}
+
+TEST_F(Outputs, NamesThatCannotBeOutputsAreRefusedBeforeTheRun) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+    FILE* f = std::fopen(path("readonly.wav").c_str(), "w");
+    std::fclose(f);
+    chmod(path("readonly.wav").c_str(), 0444);
+    std::string earlier = path("frames");
+    mkdir(earlier.c_str(), 0777);
+    std::fclose(std::fopen((earlier + "/frame_000001.png").c_str(), "w"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::vector<Case> cases = {
+        // A FIFO nobody reads: refused at once, not waited on.
+        {{"--trace", path("fifo")}, "nothing reads the FIFO"},
+        {{"--wav", path("readonly.wav")}, "read-only"},
+        {{"--trace", path("readonly.wav")}, "read-only"},
+        {{"--frames", earlier}, "already holds frames"},
+        {{"--wav", path("song.mp3")}, "names another kind of file"},
+        {{"--screenshot", path("shot.jpg") + "@1"}, "names another kind of file"},
+        {{"--record", path("show.flv")}, ".mp4, .m4v, .mov, .mkv, .webm, .avi"},
+        {{"--wav", "--headless"}, "\"--headless\" looks like an option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Outcome r = run(dir, with(quick, c.args), "", "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"fifo", "frames", "readonly.wav"}));
+        EXPECT_EQ(filesIn(earlier), std::vector<std::string>{"frame_000001.png"});
+    }
+}
+
+TEST_F(Outputs, WriteErrorsEndTheRunWithTheirReason) {
+    Outcome trace = run(dir, with(quick, {"--trace", "/dev/full"}));
+    EXPECT_EQ(trace.status, 2);
+    EXPECT_NE(trace.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << trace.err;
+    Outcome help = run(dir, {"--help"}, "", ">/dev/full");
+    EXPECT_EQ(help.status, 2);
+
+    std::string small = smallDisk("512k");
+    if (small.empty()) GTEST_SKIP() << "cannot mount a small file system here";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> left;  // what stays on the disk
+    };
+    const std::vector<Case> cases = {
+        {{"--frames", small + "/frames"}, {"frames"}},
+        {{"--wav", small + "/s.wav", "--sound", "sb", "--keys", "esc@20"}, {}},
+        {{"--trace", small + "/t.txt", "--keys", "esc@20"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Outcome r = run(dir, with(quick, c.args));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(filesIn(small), c.left);
+        std::system(("rm -rf " + quote(small) + "/*").c_str());
+    }
+}
+
+TEST_F(Outputs, AClosedStandardOutputKeepsTheProgramsTextOutOfTheFiles) {
+    Outcome r = run(dir, {"--headless", "--video", "vga", "--trace", path("t.txt")}, "", ">&-");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(slurp(path("t.txt")).find("It appears"), std::string::npos);
+    EXPECT_NE(slurp(path("t.txt")).find("int21"), std::string::npos);
+}
+
+TEST_F(Outputs, ANameAsLongAsTheFileSystemAllows) {
+    std::string name = std::string(251, 'w') + ".wav";
+    Outcome r = run(dir, with(quick, {"--wav", path(name)}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(wavShape(path(name)).consistent);
+}
+
+TEST_F(Outputs, TheEndScreenIsHeldInEveryOutputThatFollowsTime) {
+    struct Case {
+        std::vector<std::string> hold;
+        double seconds;
+    };
+    const std::vector<Case> cases = {{{}, 3}, {{"--hold", "0"}, 0}, {{"--hold", "1.5"}, 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        Outcome r = run(dir, with({"--headless", "--keys", "esc@1", "--no-end-screen", "--wav", path("s.wav"), "--frames",
+                                   path("frames"), "--trace", path("t.txt")},
+                                  c.hold));
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The trace ends with the program's last action, before the hold.
+        std::string trace = slurp(path("t.txt"));
+        ASSERT_GT(trace.size(), 2u);
+        double exitTime = std::stod(trace.substr(trace.rfind('\n', trace.size() - 2) + 1));
+        WavShape w = wavShape(path("s.wav"));
+        double soundSeconds = w.dataBytes / 2 / 49716.0;
+        EXPECT_NEAR(soundSeconds, exitTime + c.seconds, 0.02);
+        // The end screen is text mode, 70 frames a second.
+        size_t frames = filesIn(path("frames")).size();
+        size_t before = static_cast<size_t>(exitTime * 60);
+        EXPECT_GE(frames, before + static_cast<size_t>(c.seconds * 70) - 1);
+        EXPECT_LE(frames, before + static_cast<size_t>(c.seconds * 70) + 60);
+        std::system(("rm -rf " + quote(dir) + "/*").c_str());
+    }
+}
+
+TEST_F(Outputs, EveryContainerTheNameCanSayIsWritten) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "needs ffmpeg and ffprobe (scripts/deps.sh installs them)";
+    for (const char* name : {"show.mp4", "show.mkv", "show.webm", "show.avi", "show.MOV"}) {
+        SCOPED_TRACE(name);
+        Outcome r = run(dir, {"--headless", "--keys", "esc@1", "--no-end-screen", "--hold", "1", "--record", path(name)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string probe = path("probe.txt");
+        ASSERT_EQ(std::system(("ffprobe -v error -show_entries format=duration:stream=codec_type -of csv=p=0 " +
+                               quote(path(name)) + " >" + quote(probe))
+                                  .c_str()),
+                  0);
+        std::string text = slurp(probe);
+        EXPECT_NE(text.find("video"), std::string::npos) << text;
+        EXPECT_NE(text.find("audio"), std::string::npos) << text;
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"probe.txt", name}));
+        std::system(("rm -rf " + quote(dir) + "/*").c_str());
+    }
+}
+
+}  // namespace
