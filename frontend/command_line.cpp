@@ -334,9 +334,8 @@ std::string helpText() {
            "  --frames DIR          one PNG per vertical retrace, DIR/frame_000001.png, ...\n"
            "                        (DIR must not hold frames already)\n"
            "  --record FILE         a video with sound through ffmpeg, 640x480 at 60 frames\n"
-           "                        a second; the name says the container: " +
-           videoFormatNames() +
-           "\n"
+           "                        a second; the name says the container:\n" +
+           wrapped(videoFormatNames(), 24) +
            "  --wav FILE.wav        the sound, 49716 Hz mono 16-bit (at most 4 GiB, 12 h)\n"
            "  --hold SECONDS        how long the video, the WAV and the frames keep the end\n"
            "                        screen after the program ends, silent (default 3; 0: no)\n"

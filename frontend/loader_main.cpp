@@ -155,7 +155,7 @@ int loaderMain(const std::vector<std::string>& arguments) {
 
     RunReport report;
     bool filesOk = false;
-    std::vector<std::string> notes;
+    std::vector<std::string> fileNotes;
     try {
         report = window ? window->run(session, options, outputs) : runHeadless(session, options, outputs);
         const SessionResult& r = report.result;
@@ -163,7 +163,7 @@ int loaderMain(const std::vector<std::string>& arguments) {
             holdEndScreen(session, outputs, options.hold);
         }
         bool completed = r.end == SessionResult::End::exited && r.standardOutput.empty();
-        filesOk = outputs.finish(machine, completed, error, notes);
+        filesOk = outputs.finish(machine, completed, error, fileNotes);
     } catch (const std::exception& e) {
         // The host failed the machine (the VGA's font, memory): nothing of the run is trustworthy.
         std::fprintf(stderr, "loader: %s\n", e.what());
@@ -172,7 +172,7 @@ int loaderMain(const std::vector<std::string>& arguments) {
         return exitMachineFault;
     }
     machine.trace().attach(nullptr);
-    for (const std::string& note : notes) std::fprintf(stderr, "loader: note: %s\n", note.c_str());
+    for (const std::string& note : fileNotes) std::fprintf(stderr, "loader: note: %s\n", note.c_str());
     if (!filesOk) std::fprintf(stderr, "loader: %s\n", error.c_str());
 
     const SessionResult& r = report.result;
