@@ -57,6 +57,11 @@ public:
     // first error; `notes` gets what the user should know about files that
     // were written.
     bool finish(machine::Machine& machine, bool endScreenShown, std::string& error, std::vector<std::string>& notes);
+    // For a run that did not reach its end screen, notes unheard.
+    bool finish(machine::Machine& machine, std::string& error) {
+        std::vector<std::string> notes;
+        return finish(machine, false, error, notes);
+    }
     // Removes everything unfinished.
     void abandon();
 
