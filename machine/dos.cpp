@@ -105,83 +105,97 @@ void Dos::toScreen(uint8_t c) {
     machine_.softwareInterrupt(0x10, teletype, false);
 }
 
+namespace {
+// One memory control block and the block it heads.
+struct Block {
+    uint16_t mcb;  // segment of the MCB; the block's memory starts a paragraph later
+    uint8_t kind;  // 'M': more follow, 'Z': the last
+    uint16_t owner;
+    uint16_t size;  // paragraphs
+    uint32_t linear() const { return static_cast<uint32_t>(mcb) << 4; }
+    bool last() const { return kind != 'M'; }
+    uint16_t next() const { return static_cast<uint16_t>(mcb + 1 + size); }
+};
+
+Block readBlock(const Memory& mem, uint16_t mcb) {
+    uint32_t at = static_cast<uint32_t>(mcb) << 4;
+    return Block{mcb, mem.read8(at), mem.read16(at + 1), mem.read16(at + 3)};
+}
+
+void writeBlock(Memory& mem, const Block& b) {
+    mem.write8(b.linear(), b.kind);
+    mem.write16(b.linear() + 1, b.owner);
+    mem.write16(b.linear() + 3, b.size);
+}
+
+// Walks the chain from the first MCB and gives the first block for which
+// `stopAt` is true, or false at the end of the chain.
+template <typename StopAt>
+bool findBlock(const Memory& mem, Block& found, StopAt stopAt) {
+    for (uint16_t at = arenaFirstMcb;;) {
+        found = readBlock(mem, at);
+        if (stopAt(found)) return true;
+        if (found.last()) return false;
+        at = found.next();
+    }
+}
+}  // namespace
+
 bool Dos::allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest) {
     Memory& mem = machine_.memory();
     largest = 0;
-    uint16_t at = arenaFirstMcb;
-    for (;;) {
-        uint32_t mcb = static_cast<uint32_t>(at) << 4;
-        uint8_t kind = mem.read8(mcb);
-        uint16_t owner = mem.read16(mcb + 1);
-        uint16_t size = mem.read16(mcb + 3);
-        if (owner == 0) {
-            if (size >= paragraphs) {
-                if (size > paragraphs) {  // split: a free block after ours
-                    uint32_t rest = (static_cast<uint32_t>(at) + 1 + paragraphs) << 4;
-                    mem.write8(rest, kind);
-                    mem.write16(rest + 1, 0);
-                    mem.write16(rest + 3, static_cast<uint16_t>(size - paragraphs - 1));
-                    mem.write8(mcb, 'M');
-                    mem.write16(mcb + 3, paragraphs);
-                }
-                mem.write16(mcb + 1, programPsp);
-                segment = static_cast<uint16_t>(at + 1);
-                return true;
-            }
-            if (size > largest) largest = size;
-        }
-        if (kind != 'M') return false;
-        at = static_cast<uint16_t>(at + 1 + size);
+    Block b;
+    bool found = findBlock(mem, b, [&](const Block& block) {
+        if (block.owner != 0) return false;
+        if (block.size >= paragraphs) return true;
+        if (block.size > largest) largest = block.size;
+        return false;
+    });
+    if (!found) return false;
+    if (b.size > paragraphs) {  // split: a free block after ours
+        writeBlock(mem, Block{static_cast<uint16_t>(b.mcb + 1 + paragraphs), b.kind, 0,
+                              static_cast<uint16_t>(b.size - paragraphs - 1)});
+        b.kind = 'M';
+        b.size = paragraphs;
     }
+    b.owner = programPsp;
+    writeBlock(mem, b);
+    segment = static_cast<uint16_t>(b.mcb + 1);
+    return true;
 }
 
 bool Dos::release(uint16_t segment) {
     Memory& mem = machine_.memory();
-    uint16_t at = arenaFirstMcb;
-    for (;;) {
-        uint32_t mcb = static_cast<uint32_t>(at) << 4;
-        uint8_t kind = mem.read8(mcb);
-        uint16_t size = mem.read16(mcb + 3);
-        if (static_cast<uint16_t>(at + 1) == segment) {
-            mem.write16(mcb + 1, 0);
-            merge();
-            return true;
-        }
-        if (kind != 'M') return false;
-        at = static_cast<uint16_t>(at + 1 + size);
+    Block b;
+    if (!findBlock(mem, b, [&](const Block& block) { return static_cast<uint16_t>(block.mcb + 1) == segment; })) {
+        return false;
     }
+    b.owner = 0;
+    writeBlock(mem, b);
+    merge();
+    return true;
 }
 
 void Dos::merge() {
+    // Joins each free block with a free block after it, until none is left.
     Memory& mem = machine_.memory();
-    uint16_t at = arenaFirstMcb;
-    for (;;) {
-        uint32_t mcb = static_cast<uint32_t>(at) << 4;
-        uint8_t kind = mem.read8(mcb);
-        uint16_t size = mem.read16(mcb + 3);
-        if (kind != 'M') return;
-        uint16_t next = static_cast<uint16_t>(at + 1 + size);
-        uint32_t nextMcb = static_cast<uint32_t>(next) << 4;
-        if (mem.read16(mcb + 1) == 0 && mem.read16(nextMcb + 1) == 0) {
-            mem.write8(mcb, mem.read8(nextMcb));
-            mem.write16(mcb + 3, static_cast<uint16_t>(size + 1 + mem.read16(nextMcb + 3)));
-            continue;
-        }
-        at = next;
+    Block b;
+    while (findBlock(mem, b, [&](const Block& block) {
+        return block.owner == 0 && !block.last() && readBlock(mem, block.next()).owner == 0;
+    })) {
+        Block after = readBlock(mem, b.next());
+        writeBlock(mem, Block{b.mcb, after.kind, 0, static_cast<uint16_t>(b.size + 1 + after.size)});
     }
 }
 
 uint16_t Dos::largestFree() const {
-    const Memory& mem = machine_.memory();
     uint16_t largest = 0;
-    uint16_t at = arenaFirstMcb;
-    for (;;) {
-        uint32_t mcb = static_cast<uint32_t>(at) << 4;
-        uint16_t size = mem.read16(mcb + 3);
-        if (mem.read16(mcb + 1) == 0 && size > largest) largest = size;
-        if (mem.read8(mcb) != 'M') return largest;
-        at = static_cast<uint16_t>(at + 1 + size);
-    }
+    Block b;
+    findBlock(machine_.memory(), b, [&](const Block& block) {
+        if (block.owner == 0 && block.size > largest) largest = block.size;
+        return false;
+    });
+    return largest;
 }
 
 void Dos::reserve(uint16_t paragraphs) {
