@@ -22,6 +22,7 @@ constexpr int firstCmfDrumChannel = 11;
 constexpr int midiChannels = 16;
 constexpr int oplVoices = 9, melodicVoicesWithDrums = 6;
 constexpr size_t headerBytes = 0x28, recordBytes = 16;
+constexpr int longestSongSeconds = 24 * 3600;
 
 struct CmfEvent {
     uint32_t tick;
@@ -336,6 +337,12 @@ ImportReport convertMidiToCmf(const std::string& name, const std::vector<uint8_t
     ImportReport report;
     MidiFile midi;
     if (!readMidiFile(name, file, midi, report.error)) return report;
+    // A CMF delta time holds 28 bits: even at 1,000 ticks a second that is days.
+    if (!midi.events.empty() && midi.events.back().seconds > longestSongSeconds) {
+        report.error = name + ": its events run past " + std::to_string(longestSongSeconds / 3600) +
+                       " hours (tick " + std::to_string(midi.events.back().tick) + "); a loader's song is minutes long";
+        return report;
+    }
     int clock = fallbackCmfClock;
     bool keptTicks = false;
     if (midi.division > 0 && midi.tempoChanges == 0) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the FM music driver's CMF reader and the end screen's ANSI/BIN reader,
-# each for a bounded time (default 60 s): builds the libFuzzer targets with
-# clang into build-fuzz/ and runs each on a copy of its committed corpus.
+# Fuzzes the FM music driver's CMF reader, the end screen's ANSI/BIN reader and
+# the song's CMF check and MIDI converter, each for a bounded time (default
+# 60 s): builds the libFuzzer targets with clang into build-fuzz/ and runs each
+# on a copy of its committed corpus.
 # Installs clang as root when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,12 +20,14 @@ if ! command -v clang++ >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' libcla
   fi
 fi
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target cmf_driver_fuzz ansi_reader_fuzz -j "$(nproc)"
+cmake --build build-fuzz --target cmf_driver_fuzz ansi_reader_fuzz song_import_fuzz -j "$(nproc)"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 # Each target fuzzes from a copy of its own committed corpus for SECONDS.
-mkdir "$corpus/cmf" "$corpus/ansi"
+mkdir "$corpus/cmf" "$corpus/ansi" "$corpus/song"
 cp tests/driver/corpus/* "$corpus/cmf"/
 cp tests/assets/ansi_corpus/* "$corpus/ansi"/
+cp tests/assets/song_corpus/* "$corpus/song"/
 build-fuzz/cmf_driver_fuzz -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus/cmf"
 build-fuzz/ansi_reader_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$corpus/ansi"
+build-fuzz/song_import_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$corpus/song"

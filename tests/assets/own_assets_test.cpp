@@ -155,6 +155,11 @@ std::vector<BadAsset> badAssets() {
          "past the end of the file"},
         {"MIDI without a note", "--song", [](const fs::path& p) { writeText(p, midiFile(0, 96, {bytes({0x00, 0xC0, 5})})); },
          "plays no note"},
+        {"MIDI running for days", "--song",
+         [](const fs::path& p) {
+             writeText(p, midiFile(0, 1, {bytes({0x00, 0x90, 60, 100, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0})}));
+         },
+         "run past 24 hours"},
         {"MIDI data without a status", "--song", [](const fs::path& p) { writeText(p, midiFile(0, 96, {bytes({0x00, 60, 100})})); },
          "running status with nothing to repeat"},
     };
