@@ -84,13 +84,6 @@ bool WindowPicture::open(SDL_Window* window, Scaling scaling, std::string& why) 
     return true;
 }
 
-std::string WindowPicture::drawerName() const {
-    SDL_RendererInfo info;
-    if (!renderer_) return "surface";
-    if (SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
-    return info.name;
-}
-
 void WindowPicture::draw(const PictureCache& picture) {
     const machine::Frame& frame = picture.frame();
     if (!window_ || frame.width <= 0 || frame.height <= 0) return;

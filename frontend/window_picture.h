@@ -33,8 +33,6 @@ public:
     // The window lost what it showed (uncovered, resized): the next draw
     // paints all of it.
     void invalidate() { bordersDrawn_ = false; }
-    // "opengl", "direct3d", ..., or "surface" for the window's own surface.
-    std::string drawerName() const;
     // Destroys the textures and the renderer (before the window goes).
     void close();
     // Lets go of everything without asking the display (which is gone).
