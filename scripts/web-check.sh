@@ -20,7 +20,8 @@ node --test web/check/
 "$build/loader" --headless --video et4000 --keys esc@10 --no-end-screen \
   --screenshot "$out/virtual-pc-show.png@8" --screenshot "$out/virtual-pc-end.png@60"
 references=(--show-reference "$out/virtual-pc-show.png" --picture assets/data/picture.bin
-            --end-reference "$out/virtual-pc-end.png")
+            --end-reference "$out/virtual-pc-end.png" --end-screen assets/data/end_screen.bin
+            --dosbox-wasm build/web/emulators/wdosbox.wasm)
 
 # A static server on a free loopback port, stopped when this script ends.
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory build/web >"$out/server.log" 2>&1 &

@@ -69,12 +69,9 @@ export function unscale(screenshot, box, width, height) {
 //     cursor blinks in its own phase: there those lines are left out;
 //   - the cells correspond one to one: each of the virtual PC's
 //     colour-and-shape cells is always drawn as the same page cell, and
-//     different ones as different ones (the same text in the same places);
-//   - a shape that the two fonts draw otherwise is, on the page, not exactly
-//     the virtual PC's shape of another character on the screen (most
-//     characters look the same in both fonts, so a character seen once and
-//     drawn as another one is still caught; the fonts' own differences, the
-//     digits and a few letters, are 4 or more pixels from any other shape).
+//     different ones as different ones (the same text in the same places).
+// Which character each cell shows, checkGlyphs makes sure of with the page's
+// own font; the shapes the two fonts draw otherwise are counted here.
 export function compareTextCells(actual, expected, rows, firstRow, lastRow) {
   const columns = 80;
   const cellHeight = expected.height / rows;
@@ -111,10 +108,10 @@ export function compareTextCells(actual, expected, rows, firstRow, lastRow) {
     return d;
   };
 
-  const result = { cells: 0, identical: 0, cursorCells: [], colourMismatches: [], conflicts: [], variants: [], misread: [] };
+  const result = { cells: 0, identical: 0, cursorCells: [], colourMismatches: [], conflicts: [], variants: [] };
   const forward = new Map();
   const backward = new Map();
-  const pcShapes = new Set();
+  const pcShapes = new Set();   // how many shapes the screen has, for the report
   for (let row = firstRow; row <= lastRow; row++) {
     for (let column = 0; column < columns; column++) {
       result.cells++;
@@ -147,12 +144,38 @@ export function compareTextCells(actual, expected, rows, firstRow, lastRow) {
   }
   result.appearances = forward.size;
   result.shapes = pcShapes.size;
-  result.largestVariantPixels = 0;
-  for (const v of result.variants) {
-    const own = distance(v.page, v.pc);
-    result.largestVariantPixels = Math.max(result.largestVariantPixels, own);
-    if (v.page !== v.pc && pcShapes.has(v.page)) {
-      result.misread.push(`row ${v.row} column ${v.column}: the page draws another character of the screen (${own} pixels from its own)`);
+  result.largestVariantPixels = Math.max(0, ...result.variants.map((v) => distance(v.page, v.pc)));
+  return result;
+}
+
+// Checks that rows of a text screen show, cell by cell, exactly the glyph of a
+// given character in one ink and one paper colour. textScreen holds 80
+// cells of character and attribute a row (text memory's layout); its row r is
+// expected on screen row firstScreenRow + r, for rowCount rows. font holds 16
+// row bytes a character, bit 7 the leftmost pixel; only a cell's first 8
+// columns are looked at.
+export function checkGlyphs(actual, font, textScreen, firstScreenRow, rowCount) {
+  const columns = 80;
+  const cellWidth = actual.width / columns;
+  const result = { cells: 0, wrong: [] };
+  for (let r = 0; r < rowCount; r++) {
+    const row = firstScreenRow + r;
+    for (let column = 0; column < columns; column++) {
+      result.cells++;
+      const code = textScreen[(r * columns + column) * 2];
+      const ink = new Set();
+      const paper = new Set();
+      for (let y = 0; y < 16; y++) {
+        for (let x = 0; x < 8; x++) {
+          const i = ((row * 16 + y) * actual.width + column * cellWidth + x) * 3;
+          const colour = (actual.rgb[i] << 16) | (actual.rgb[i + 1] << 8) | actual.rgb[i + 2];
+          ((font[code * 16 + y] >> (7 - x)) & 1 ? ink : paper).add(colour);
+        }
+      }
+      if (ink.size > 1 || paper.size > 1) {
+        result.wrong.push(`row ${row} column ${column}: not character ${code.toString(16).padStart(2, "0")}h ` +
+          `(${ink.size} colours where it has ink, ${paper.size} where it has none)`);
+      }
     }
   }
   return result;

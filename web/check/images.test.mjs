@@ -3,7 +3,8 @@
 // screen comparison across two fonts.
 import assert from "node:assert/strict";
 import test from "node:test";
-import { compare, compareTextCells, unscale } from "./images.mjs";
+import { readDosboxFont } from "./dosbox-font.mjs";
+import { checkGlyphs, compare, compareTextCells, unscale } from "./images.mjs";
 
 function picture(width, height, colourAt) {
   const rgb = Buffer.alloc(width * height * 3);
@@ -79,15 +80,14 @@ const baseCells = (zero) => ({
 });
 
 test("text screens: same text and colours pass across the two fonts; each kind of fault is named", async (t) => {
-  const pc = textScreen(9, baseCells(glyphs.zeroPc));
   const cases = [
     { name: "the same screen", page: baseCells(glyphs.zeroPage), pass: true },
     { name: "another colour in one cell", page: { ...baseCells(glyphs.zeroPage), "1,1": { glyph: glyphs.A, ink: 0x55ffff, paper: 0 } },
       fault: "colourMismatches" },
     { name: "one of two zeros drawn like the virtual PC's", page: { ...baseCells(glyphs.zeroPage), "3,7": { glyph: glyphs.zeroPc, ...magenta } },
       fault: "conflicts" },
-    { name: "two letters swapped", page: { ...baseCells(glyphs.zeroPage), "1,0": { glyph: glyphs.A, ...magenta }, "1,1": { glyph: glyphs.C, ...magenta } },
-      fault: "misread" },
+    { name: "one of two letters drawn as the other", page: { ...baseCells(glyphs.zeroPage), "4,0": { glyph: glyphs.A, ...magenta }, "4,1": { glyph: glyphs.A, ...magenta } },
+      pc: { "4,0": { glyph: glyphs.A, ...magenta }, "4,1": { glyph: glyphs.C, ...magenta } }, fault: "conflicts" },
     { name: "a letter missing", page: { ...baseCells(glyphs.zeroPage), "1,1": undefined }, fault: "colourMismatches" },
     { name: "the cursor shown on one side", page: { ...baseCells(glyphs.zeroPage), "0,0": { glyph: cursor, ...grey } }, pass: true, cursor: true },
     { name: "the cursor's lines in two cells", page: { ...baseCells(glyphs.zeroPage), "0,0": { glyph: cursor, ...grey }, "0,1": { glyph: cursor, ...grey } },
@@ -95,10 +95,11 @@ test("text screens: same text and colours pass across the two fonts; each kind o
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
+      const pc = textScreen(9, { ...baseCells(glyphs.zeroPc), ...c.pc });
       const result = compareTextCells(textScreen(8, c.page), pc, 25, 0, 22);
-      const faults = { colourMismatches: result.colourMismatches.length, conflicts: result.conflicts.length, misread: result.misread.length };
+      const faults = { colourMismatches: result.colourMismatches.length, conflicts: result.conflicts.length };
       if (c.pass) {
-        assert.deepEqual(faults, { colourMismatches: 0, conflicts: 0, misread: 0 });
+        assert.deepEqual(faults, { colourMismatches: 0, conflicts: 0 });
         assert.equal(result.cells, 80 * 23);
         assert.equal(result.variants.length, 1);   // the zero, drawn otherwise by the two fonts
         assert.equal(result.identical, 80 * 23 - 2);
@@ -108,4 +109,37 @@ test("text screens: same text and colours pass across the two fonts; each kind o
       }
     });
   }
+});
+
+test("glyph check: each cell must be its character's glyph in one ink and one paper colour", async (t) => {
+  const font = Buffer.alloc(256 * 16);
+  for (const [code, glyph] of [[0x41, glyphs.A], [0x43, glyphs.C], [0x30, glyphs.zeroPage]]) font.set(glyph, code * 16);
+  // The end screen's row 0 holds "CA0" from column 0, the rest spaces; shown from screen row 2.
+  const endScreen = Buffer.alloc(2 * 80 * 2);
+  for (let i = 0; i < 160; i++) endScreen[i * 2] = 0x20;
+  [0x43, 0x41, 0x30].forEach((code, column) => { endScreen[column * 2] = code; });
+  const shown = { "2,0": { glyph: glyphs.C, ...magenta }, "2,1": { glyph: glyphs.A, ...magenta }, "2,2": { glyph: glyphs.zeroPage, ...grey } };
+  const cases = [
+    { name: "the end screen as it is", page: shown, wrong: [] },
+    { name: "two letters swapped", page: { ...shown, "2,0": shown["2,1"], "2,1": shown["2,0"] }, wrong: ["row 2 column 0", "row 2 column 1"] },
+    { name: "the other font's zero", page: { ...shown, "2,2": { glyph: glyphs.zeroPc, ...grey } }, wrong: ["row 2 column 2"] },
+    { name: "a stray pixel in a blank cell", page: { ...shown, "3,5": { glyph: [0, 0, 0, 0, 8], ...grey } }, wrong: ["row 3 column 5"] },
+    { name: "a letter in inverse colours", page: { ...shown, "2,1": { glyph: glyphs.A, ink: 0, paper: 0xff55ff } }, wrong: [] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const result = checkGlyphs(textScreen(8, c.page), font, endScreen, 2, 2);
+      assert.equal(result.cells, 160);
+      assert.deepEqual(result.wrong.map((w) => w.split(":")[0]), c.wrong);
+    });
+  }
+});
+
+test("the font read from the page's DOSBox has a blank space, a full block and the letter H", () => {
+  const font = readDosboxFont(new URL("../node_modules/emulators/dist/wdosbox.wasm", import.meta.url));
+  assert.equal(font.length, 4096);
+  assert.deepEqual([...font.subarray(0x20 * 16, 0x21 * 16)], new Array(16).fill(0));
+  assert.deepEqual([...font.subarray(0xdb * 16, 0xdc * 16)], new Array(16).fill(0xff));
+  assert.deepEqual([...font.subarray(0x48 * 16, 0x49 * 16)],
+    [0, 0, 0xc6, 0xc6, 0xc6, 0xc6, 0xfe, 0xc6, 0xc6, 0xc6, 0xc6, 0xc6, 0, 0, 0, 0]);
 });

@@ -4,19 +4,21 @@
 //   - the picture after the reveal, scaling undone, equals the virtual PC's
 //     outside the pixels of palette entries 234-249 (those cycle);
 //   - the audio graph runs and its output is not silent;
-//   - Escape leads to the end screen, whose text rows equal the virtual PC's,
-//     and it stays in view;
+//   - Escape leads to the end screen: its 25 text rows in the virtual PC's
+//     colours and layout, every cell the end screen's character in DOSBox's
+//     own font; and it stays in view;
 //   - on a touch screen a tap starts the show and a tap ends it.
 // Usage:
 //   node page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN
-//                       --end-reference PNG
+//                       --end-reference PNG --end-screen END_SCREEN.BIN --dosbox-wasm WDOSBOX.WASM
 // Prints what it compared and "N passed, M failed"; exits 1 on any failure.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
-import { compare, compareTextCells, decodePng, readPng, unscale, writePng } from "./images.mjs";
+import { readDosboxFont } from "./dosbox-font.mjs";
+import { checkGlyphs, compare, compareTextCells, decodePng, readPng, unscale, writePng } from "./images.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -25,16 +27,23 @@ const { values: options } = parseArgs({
     "show-reference": { type: "string" },
     picture: { type: "string" },
     "end-reference": { type: "string" },
+    "end-screen": { type: "string" },
+    "dosbox-wasm": { type: "string" },
     "timeout-seconds": { type: "string", default: "180" },
   },
 });
-if (!options.url || !options.out || !options["show-reference"] || !options.picture || !options["end-reference"]) {
-  console.error("usage: page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN --end-reference PNG");
+const required = ["url", "out", "show-reference", "picture", "end-reference", "end-screen", "dosbox-wasm"];
+if (required.some((name) => !options[name])) {
+  console.error("usage: page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN\n" +
+    "                     --end-reference PNG --end-screen END_SCREEN.BIN --dosbox-wasm WDOSBOX.WASM");
   process.exit(2);
 }
 const timeoutMs = Number(options["timeout-seconds"]) * 1000;
 const cycledEntries = { first: 234, last: 249 };
-const endScreenRows = { first: 0, last: 22 };   // the rows the end screen's slide brings into view
+const endScreenRows = { first: 0, last: 24 };   // the whole text screen
+// The slide leaves the end screen's rows 0-22 on screen rows 2-24; rows 0 and
+// 1 stay as the mode set left them.
+const endScreenPlace = { firstScreenRow: 2, rows: 23 };
 fs.mkdirSync(options.out, { recursive: true });
 
 const results = [];
@@ -124,21 +133,22 @@ function pixelVerdict(comparison) {
   return { passed: comparison.different === 0 && !comparison.sizeMismatch, lines };
 }
 
-function textVerdict(shown, reference) {
+function textVerdict(shown, reference, font, endScreen) {
   const rows = 25;
   if (shown.frame.height !== reference.height || shown.frame.width % 80 !== 0 || reference.width % 80 !== 0) {
     return { passed: false, lines: [`frame size ${shown.frame.width}x${shown.frame.height} against ${reference.width}x${reference.height}`] };
   }
   const c = compareTextCells(shown.frame, reference, rows, endScreenRows.first, endScreenRows.last);
-  const lines = [`${c.cells} cells compared (page ${shown.frame.width / 80}-pixel cells, virtual PC ${reference.width / 80}-pixel cells, 8 columns each)`,
+  const g = checkGlyphs(shown.frame, font, endScreen, endScreenPlace.firstScreenRow, endScreenPlace.rows);
+  const lines = [`${c.cells} cells against the virtual PC's (page ${shown.frame.width / 80}-pixel cells, virtual PC ${reference.width / 80}-pixel cells, 8 columns each)`,
     `${c.identical} cells pixel-identical; ${c.cursorCells.length} differing only in the blinking cursor's lines${c.cursorCells.length ? ` (${c.cursorCells.join(", ")})` : ""}; ` +
-      `${c.colourMismatches.length} with other colours; ${c.appearances} distinct cells ` +
-      `(${c.shapes} shapes), ${c.conflicts.length} breaking the one-to-one match`,
-    `${c.variants.length} characters that DOSBox's font shapes otherwise (at most ${c.largestVariantPixels} of 128 pixels), ` +
-      `${c.misread.length} of them drawn as another character of the screen`,
+      `${c.colourMismatches.length} with other colours; ${c.appearances} distinct cells, ${c.conflicts.length} breaking the one-to-one match; ` +
+      `${c.variants.length} shapes drawn otherwise by the two fonts (at most ${c.largestVariantPixels} of 128 pixels)`,
+    `${g.cells} cells of screen rows ${endScreenPlace.firstScreenRow}-${endScreenPlace.firstScreenRow + endScreenPlace.rows - 1} against the end screen's ` +
+      `characters in DOSBox's font: ${g.wrong.length} wrong`,
     ...c.colourMismatches.slice(0, 5).map((m) => `colours: ${m}`), ...c.conflicts.slice(0, 5).map((m) => `match: ${m}`),
-    ...c.misread.slice(0, 5).map((m) => `misread: ${m}`)];
-  return { passed: c.colourMismatches.length === 0 && c.conflicts.length === 0 && c.misread.length === 0, lines };
+    ...g.wrong.slice(0, 5).map((m) => `character: ${m}`)];
+  return { passed: c.colourMismatches.length === 0 && c.conflicts.length === 0 && g.wrong.length === 0, lines };
 }
 
 // The show in a desktop-sized window, started with a key, ended with Escape.
@@ -177,11 +187,13 @@ async function keyboardRun() {
       ended = false;
     }
     const endReference = readPng(options["end-reference"]);
-    const judgeEnd = (shown) => textVerdict(shown, endReference);
+    const font = readDosboxFont(options["dosbox-wasm"]);
+    const endScreen = fs.readFileSync(options["end-screen"]);
+    const judgeEnd = (shown) => textVerdict(shown, endReference, font, endScreen);
     const end = ended ? await pollUntil(page, judgeEnd, 30000) : null;
     if (end) writePng(path.join(options.out, "end.png"), end.frame);
     const stuck = ended ? [] : [`the page stayed in phase "${(await pageState(page)).phase}" for 60 s after Escape`];
-    record("Escape leads to the end screen; its text rows 0-22 equal the virtual PC's", ended && end.verdict.passed,
+    record("Escape leads to the end screen: the virtual PC's text screen, in DOSBox's font", ended && end.verdict.passed,
       ended ? [`end screen ${end.state.frameWidth}x${end.state.frameHeight}`, ...end.verdict.lines,
         `page's end screen: ${path.join(options.out, "end.png")}`] : stuck);
 
