@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "frontend/host_quirks.h"
@@ -23,10 +24,20 @@ constexpr int monitorWidth = 640, monitorHeight = 480;
 // falls back to its offscreen driver: a window nobody sees and a run that
 // never ends. SDL_VIDEODRIVER, when set, is the user's own choice.
 bool initVideo(std::string& why) {
-    if (std::getenv("SDL_VIDEODRIVER")) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-        why = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER")) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            why = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        // SDL's dummy and offscreen drivers make windows nobody can see
+        // (SDL_VIDEODRIVER=dummy is common in CI): a run in one would never end.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            why = std::string("SDL_VIDEODRIVER=") + chosen + " makes no window anyone can see";
+            return false;
+        }
+        return true;
     }
     struct Candidate {
         const char* driver;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/command_line.h"
+#include "machine/keyboard/key_names.h"
 
 namespace {
 
@@ -75,6 +76,14 @@ TEST(CommandLine, GoodOptionsSetTheirFields) {
         {{"--scale", "3", "--fullscreen"}, [](const Options& o) { return o.windowScale == 3 && o.fullscreen; }, "window"},
         {{"--scaling=fill"}, [](const Options& o) { return o.scaling == frontend::Scaling::fill; }, "fill"},
         {{"--scaling", "smooth"}, [](const Options& o) { return o.scaling == frontend::Scaling::smooth; }, "smooth"},
+        // The last --video names the whole card, its VESA BIOS with it.
+        {{"--video", "vesa", "--video", "vga"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::vga && !o.machine.video.vesaBios; }, "last video wins"},
+        {{"--vesa-bios", "--video", "vesa", "--video", "paradise"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::paradise && o.machine.video.vesaBios; }, "vesa bios stays"},
+        {{"--max-time", "0.000000001"}, [](const Options& o) { return o.maxTime == 1; }, "one nanosecond"},
+        {{"--hold", "0"}, [](const Options& o) { return o.hold == 0; }, "no hold"},
+        {{}, [](const Options& o) { return o.hold == 3 * machine::nsPerSecond && o.endScreenAnsiPath.empty(); }, "hold default"},
+        {{"--ansi", "end.ans"}, [](const Options& o) { return o.endScreenAnsiPath == "end.ans"; }, "ansi"},
+        {{"--wav=./--headless"}, [](const Options& o) { return o.wavPath == "./--headless"; }, "option-like name spelled out"},
     };
     for (const Good& g : cases) {
         CommandLine c = parse(g.args);
@@ -133,6 +142,17 @@ TEST(CommandLine, BadInputsAreErrorsThatNameTheProblem) {
         {{"--keys", "esc@1,,"}, {"empty item", "KEY[+KEY...][:hold=SECONDS]@TIME"}},
         {{"--"}, {"\"--\"", "--help"}},
         {{"-x"}, {"-x"}},
+        // Less than the clock's nanosecond would be no limit at all.
+        {{"--max-time", "0.0000000001"}, {"0.0000000001", "0.000000001"}},
+        // A path option followed by another option lost its value.
+        {{"--wav", "--headless"}, {"--wav", "\"--headless\" looks like an option"}},
+        {{"--trace", "-x"}, {"--trace", "\"-x\""}},
+        {{"--screenshot", "--frames"}, {"--screenshot", "looks like an option"}},
+        // Hex digits only, however strtoul would read them.
+        {{"--sb-port", "220 "}, {"\"220 \"", "0x210"}},
+        {{"--sb-port", " 220"}, {"\" 220\"", "0x210"}},
+        {{"--sb-port", "+220"}, {"\"+220\"", "0x210"}},
+        {{"--hold", "-1"}, {"--hold", "seconds"}},
     };
     for (const Bad& b : cases) {
         CommandLine c = parse(b.args);
@@ -154,12 +174,30 @@ TEST(CommandLine, HelpNamesEveryOptionTheParserTakes) {
     std::string help = frontend::helpText();
     const char* options[] = {"--video ", "--video-memory", "--vesa-bios", "--cpu", "--sound", "--sb-port", "--sb-dsp ",
                              "--sb-opl", "--sb-dsp-id", "--headless", "--keys", "--max-time", "--screenshot", "--frames",
-                             "--record", "--wav", "--trace", "--no-end-screen", "--help", "--version"};
+                             "--record", "--wav", "--trace", "--no-end-screen", "--help", "--version", "--hold",
+                             "--ansi"};
     for (const char* o : options) {
         EXPECT_NE(help.find(o), std::string::npos) << o;
         // Each one is an option the parser knows: a bad value or a missing one, never "unknown option".
         CommandLine c = parse({std::string(o).substr(0, std::string(o).find(' '))});
         EXPECT_EQ(c.error.find("unknown option"), std::string::npos) << o << ": " << c.error;
+    }
+}
+
+TEST(CommandLine, HelpFitsEightyColumnsAndNamesTheWindowsControlsAndEveryKey) {
+    std::string help = frontend::helpText();
+    size_t start = 0, number = 1;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1, ++number) {
+        EXPECT_LE(end - start, 80u) << "line " << number << ": " << help.substr(start, end - start);
+    }
+    for (const char* control : {"F11", "Alt+Enter", "any key", "Escape"}) EXPECT_NE(help.find(control), std::string::npos) << control;
+    std::string names = machine::keyNames();
+    for (size_t at = 0, comma; at < names.size(); at = comma + 2) {
+        comma = names.find(", ", at);
+        if (comma == std::string::npos) comma = names.size();
+        std::string name = names.substr(at, comma - at);
+        EXPECT_TRUE(help.find(" " + name + ",") != std::string::npos || help.find(" " + name + "\n") != std::string::npos)
+            << name;
     }
 }
 

@@ -76,9 +76,14 @@ const std::string noCardMessage =
     " Copper Surveyor <KeLP> Senior Staff, THANX!!! \n\r";
 
 TEST_F(EndToEnd, PlainVgaPrintsExactlyTheMessageAndExitsOne) {
-    Outcome r = run({"--video", "vga", "--headless"});
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, noCardMessage);
+    // The last --video names the card: no VESA BIOS is left over from an earlier one.
+    for (std::vector<std::string> video : {std::vector<std::string>{"--video", "vga"},
+                                           std::vector<std::string>{"--video", "vesa", "--video", "vga"}}) {
+        video.push_back("--headless");
+        Outcome r = run(video);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, noCardMessage);
+    }
 }
 
 TEST_F(EndToEnd, BadCommandLinesExitTwoWritingNothing) {
@@ -148,7 +153,11 @@ TEST_F(EndToEnd, WithoutAReachableDisplayTheRunIsHeadlessWithANote) {
     };
     // A display nobody serves must not end in a window nobody sees (SDL's offscreen
     // fallback): the run goes headless, presses Escape at 12 s and completes.
-    const Case cases[] = {{"", "no display"}, {"DISPLAY=:975", "DISPLAY=:975"}};
+    const Case cases[] = {{"", "no display"},
+                          {"DISPLAY=:975", "DISPLAY=:975"},
+                          // SDL's own invisible drivers, chosen by the environment as CI often does.
+                          {"DISPLAY=:975 SDL_VIDEODRIVER=dummy", "SDL_VIDEODRIVER=dummy"},
+                          {"DISPLAY=:975 SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=offscreen"}};
     for (const Case& c : cases) {
         Outcome r = run({"--no-end-screen", "--sound", "none", "--max-time", "20"}, c.environment);
         EXPECT_EQ(r.status, 0) << c.environment << ": " << r.err;
@@ -193,7 +202,13 @@ TEST_F(EndToEnd, NoEndScreenLeavesStandardOutputEmpty) {
 TEST_F(EndToEnd, MaxTimeStopsARunWithExitFour) {
     Outcome r = run({"--headless", "--keys", "a@1", "--max-time", "3"});
     EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.err.find("--max-time"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--max-time reached"), std::string::npos) << r.err;
+    // Without --max-time a headless run still ends, and says what its limit was.
+    Outcome unbounded = run({"--headless", "--keys", "a@1", "--sound", "none", "--no-end-screen"});
+    EXPECT_EQ(unbounded.status, 4);
+    EXPECT_NE(unbounded.err.find("a headless run stops after 300 s of virtual time unless --max-time"),
+              std::string::npos)
+        << unbounded.err;
 }
 
 // The card's line out is AC-coupled: the OPL2's offset of about -900 LSB while

@@ -97,4 +97,30 @@ TEST_F(FileWriters, AnAbandonedWavLeavesNothing) {
     EXPECT_FALSE(exists(path + ".part"));
 }
 
+TEST_F(FileWriters, AWavStopsAtWhatItsHeaderCanCount) {
+    // The RIFF size is 36 + the data's bytes in 32 bits: the most that fits, in whole samples.
+    EXPECT_LE(36 + frontend::wavMaxDataBytes, 0xFFFFFFFFull);
+    EXPECT_GT(36 + frontend::wavMaxDataBytes + 2, 0xFFFFFFFFull);
+    EXPECT_EQ(frontend::wavMaxDataBytes % 2, 0u);
+    // The same stop, at a limit a test can reach.
+    std::string path = dir + "/long.wav";
+    std::string error;
+    frontend::WavWriter wav(20);
+    ASSERT_TRUE(wav.open(path, 10, error)) << error;
+    wav.append(std::vector<int16_t>(7, 1));
+    EXPECT_FALSE(wav.full());
+    wav.append(std::vector<int16_t>(7, 2));
+    EXPECT_TRUE(wav.full());
+    wav.append(std::vector<int16_t>(7, 3));
+    EXPECT_EQ(wav.sampleCount(), 10u);
+    EXPECT_NE(wav.fullNote().find("as much as a WAV file can count"), std::string::npos) << wav.fullNote();
+    ASSERT_TRUE(wav.finish(error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44u + 20u);
+    EXPECT_EQ(bytes[4], 36 + 20);
+    EXPECT_EQ(bytes[40], 20);
+    EXPECT_EQ(bytes[44 + 2 * 9], 2);  // the last sample kept is of the second batch
+}
+
 }  // namespace
