@@ -67,6 +67,22 @@ bool readQuantity(uint32_t& value) {
     return true;
 }
 
+// System-exclusive data goes to the routine of function 11, when there is
+// one, by far call: DX:AX the data (after its length), CX its length in bytes
+// (at most 0xFFFF). The driver counts as busy meanwhile: a call into it from
+// the routine answers 0xFFF8 and changes nothing.
+void passToUserRoutine(platform::FarPtr data, uint32_t length) {
+    if (isNull(state.userRoutine)) return;
+    state.busy = 1;
+    storeState();
+    platform::Registers regs;
+    regs.ax = data.offset;
+    regs.dx = data.segment;
+    regs.cx = static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length);
+    platform::farCall(state.userRoutine, regs);
+    state.busy = 0;
+}
+
 bool readData(uint8_t& value) {
     if (!readMusic(value)) return false;
     value &= 0x7F;
@@ -107,8 +123,11 @@ bool playEvent() {
     if (status >= sysexEvent) {
         uint32_t length;
         if (status == sysexEvent || status == sysexContinuation) {
-            // System-exclusive data is skipped; the routine of function 11 is not called.
-            return readQuantity(length) && skipMusic(length);
+            if (!readQuantity(length)) return false;
+            const platform::FarPtr data = state.musicPosition;
+            if (!skipMusic(length)) return false;
+            passToUserRoutine(data, length);
+            return true;
         }
         if (status == metaEvent) {
             uint8_t type;

@@ -19,8 +19,9 @@
 //       0xFFFD without music
 //    8  reset: stop, own instruments, 96 Hz clock, no transposition, all channels on
 //    9  pause; 0xFFFD without music      10  resume; 0xFFFC when not paused
-//   11  DX:AX routine for system-exclusive events: kept, never called
-//       (system-exclusive data is skipped)
+//   11  DX:AX routine for system-exclusive events (0000:0000: none): far
+//       called for each F0h/F7h event with DX:AX = its data, CX = its
+//       length; meanwhile the driver answers busy
 //   12  DX:AX the channel table: 16 bytes in the block, 1 = that channel plays
 //   13  DX:AX the current position in the music block
 //   14  volume fade: AX target volume 0-127, CX driver ticks per step of 1
