@@ -1,7 +1,7 @@
 #include "machine/clock.h"
 
 #include <cstring>
-#include <initializer_list>
+#include <string>
 
 namespace machine {
 namespace {
@@ -13,6 +13,7 @@ constexpr CpuProfile profile486{"486", "486DX2, 66 MHz", 1000, 90, 1200, 106, 15
 // A Pentium at 100 MHz: LOOP takes 5 to 6 clocks (55 ns); video memory is still
 // behind the ISA or local bus.
 constexpr CpuProfile profilePentium{"pentium", "Pentium, 100 MHz", 1000, 40, 600, 55, 6'000, 500};
+constexpr const CpuProfile* profiles[] = {&profile386, &profile486, &profilePentium};
 }  // namespace
 
 const CpuProfile& cpuProfile386() { return profile386; }
@@ -20,12 +21,19 @@ const CpuProfile& cpuProfile486() { return profile486; }
 const CpuProfile& cpuProfilePentium() { return profilePentium; }
 
 const CpuProfile* cpuProfileByName(const char* name) {
-    for (const CpuProfile* p : {&profile386, &profile486, &profilePentium}) {
+    for (const CpuProfile* p : profiles) {
         if (std::strcmp(p->name, name) == 0) return p;
     }
     return nullptr;
 }
 
-const char* cpuProfileNames() { return "386, 486, pentium"; }
+const char* cpuProfileNames() {
+    static const std::string names = [] {
+        std::string list;
+        for (const CpuProfile* p : profiles) list += (list.empty() ? "" : ", ") + std::string(p->name);
+        return list;
+    }();
+    return names.c_str();
+}
 
 }  // namespace machine
