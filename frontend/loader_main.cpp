@@ -188,7 +188,7 @@ int loaderMain(const std::vector<std::string>& arguments) {
         printed = standardOutputWritten("the end screen");
         if (style.columns > 0 && style.columns < 80) {
             std::fprintf(stderr,
-                         "loader: note: the end screen is 80 columns wide and this terminal %d: its rows were cut "
+                         "loader: note: the end screen is 80 columns wide and this terminal only %d, so its rows were cut "
                          "(widen the terminal, or keep the screen with --ansi FILE.ans)\n",
                          style.columns);
         }
