@@ -16,12 +16,12 @@ bash scripts/web-build.sh "$build/dos/LOADER.EXE"
 # The check's own picture logic first, on made-up screens.
 node --test web/check/
 # The virtual PC's show on the card the page's DOSBox has: the picture after
-# the reveal, and the final screen after Escape.
-"$build/loader" --headless --video et4000 --keys esc@10 --no-end-screen \
+# the reveal, the final screen after Escape, and the sound.
+"$build/loader" --headless --video et4000 --keys esc@30 --no-end-screen --wav "$out/virtual-pc.wav" \
   --screenshot "$out/virtual-pc-show.png@8" --screenshot "$out/virtual-pc-end.png@60"
 references=(--show-reference "$out/virtual-pc-show.png" --picture assets/data/picture.bin
             --end-reference "$out/virtual-pc-end.png" --end-screen assets/data/end_screen.bin
-            --dosbox-wasm build/web/emulators/wdosbox.wasm)
+            --dosbox-wasm build/web/emulators/wdosbox.wasm --sound-reference "$out/virtual-pc.wav")
 
 # A static server on a free loopback port, stopped when this script ends.
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory build/web >"$out/server.log" 2>&1 &

@@ -3,7 +3,8 @@
 //   - every request the page makes stays on the loopback address;
 //   - the picture after the reveal, scaling undone, equals the virtual PC's
 //     outside the pixels of palette entries 234-249 (those cycle);
-//   - the audio graph runs and its output is not silent;
+//   - the audio graph runs and its output is not silent, and the loudness of
+//     what DOSBox played follows the virtual PC's song;
 //   - Escape leads to the end screen: its 25 text rows in the virtual PC's
 //     colours and layout, every cell the end screen's character in DOSBox's
 //     own font; and it stays in view;
@@ -11,6 +12,7 @@
 // Usage:
 //   node page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN
 //                       --end-reference PNG --end-screen END_SCREEN.BIN --dosbox-wasm WDOSBOX.WASM
+//                       --sound-reference WAV (the virtual PC's sound up to its Escape)
 // Prints what it compared and "N passed, M failed"; exits 1 on any failure.
 import fs from "node:fs";
 import os from "node:os";
@@ -18,6 +20,7 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
 import { readDosboxFont } from "./dosbox-font.mjs";
+import { bestCorrelation, envelopeSeconds, wavEnvelope } from "./sound.mjs";
 import { checkGlyphs, compare, compareTextCells, decodePng, readPng, unscale, writePng } from "./images.mjs";
 
 const { values: options } = parseArgs({
@@ -27,19 +30,25 @@ const { values: options } = parseArgs({
     "show-reference": { type: "string" },
     picture: { type: "string" },
     "end-reference": { type: "string" },
+    "sound-reference": { type: "string" },
     "end-screen": { type: "string" },
     "dosbox-wasm": { type: "string" },
     "timeout-seconds": { type: "string", default: "180" },
   },
 });
-const required = ["url", "out", "show-reference", "picture", "end-reference", "end-screen", "dosbox-wasm"];
+const required = ["url", "out", "show-reference", "picture", "end-reference", "end-screen", "dosbox-wasm", "sound-reference"];
 if (required.some((name) => !options[name])) {
   console.error("usage: page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN\n" +
-    "                     --end-reference PNG --end-screen END_SCREEN.BIN --dosbox-wasm WDOSBOX.WASM");
+    "                     --end-reference PNG --end-screen END_SCREEN.BIN --dosbox-wasm WDOSBOX.WASM --sound-reference WAV");
   process.exit(2);
 }
 const timeoutMs = Number(options["timeout-seconds"]) * 1000;
 const cycledEntries = { first: 234, last: 249 };
+// The page's sound against the virtual PC's WAV measured 0.93-0.96 over 3 s
+// stretches of the show loop (DOSBox 0.74's own WAV capture gave 0.91-0.94);
+// at a wrong lag the same song correlates at most about 0.2.
+const minimumSongCorrelation = 0.8;
+const settleSeconds = 3;
 const endScreenRows = { first: 0, last: 24 };   // the whole text screen
 // The slide leaves the end screen's rows 0-22 on screen rows 2-24; rows 0 and
 // 1 stay as the mode set left them.
@@ -172,12 +181,22 @@ async function keyboardRun() {
     [`graphics mode ${showSeconds.toFixed(1)} s after the key, this look at ${matchSeconds.toFixed(1)} s`, `frame ${show.state.frameWidth}x${show.state.frameHeight} shown as ${show.box.width}x${show.box.height} CSS pixels at (${show.box.x},${show.box.y})`,
       ...show.verdict.lines, `page's picture: ${path.join(options.out, "show.png")}`]);
 
-    // A few seconds of the show loop: the song plays.
-    await page.waitForTimeout(3000);
+    // Some seconds of the show loop: the song plays.
+    await page.waitForTimeout(8000);
     const playing = await pageState(page);
     record("the audio graph is running and not silent",
       playing.audioState === "running" && playing.audioPeakLevel > 0.001,
       [`AudioContext state "${playing.audioState}", output RMS now ${playing.audioLevel.toFixed(4)}, peak ${playing.audioPeakLevel.toFixed(4)} (full scale 1)`]);
+    const reference = wavEnvelope(options["sound-reference"]);
+    const perSecond = 1 / envelopeSeconds;
+    // DOSBox's first seconds, while it starts up in the same worker, stutter;
+    // from then on it keeps time.
+    const settled = playing.soundEnvelope.slice(settleSeconds * perSecond);
+    const song = bestCorrelation(settled, reference.slice(settleSeconds * perSecond), 5 * perSecond, 3 * perSecond);
+    record("the sound follows the virtual PC's song (loudness envelopes, 10 ms)", song.correlation >= minimumSongCorrelation,
+      [`${(playing.soundEnvelope.length / perSecond).toFixed(2)} s of DOSBox's sound, compared from ${settleSeconds} s on, ` +
+        `against ${(reference.length / perSecond).toFixed(2)} s of the virtual PC's`,
+        `best correlation ${song.correlation.toFixed(3)} (at least ${minimumSongCorrelation}), the virtual PC's sound ${(song.lag / perSecond).toFixed(2)} s later`]);
 
     await page.keyboard.press("Escape");
     let ended = true;

@@ -30,6 +30,9 @@ const state = {
   audioState: "none",
   audioLevel: 0,       // RMS of the last analyser window
   audioPeakLevel: 0,   // the largest audioLevel seen
+  // The loudness of the sound DOSBox made, RMS per 10 ms of its samples from
+  // the first one on (at most two minutes), for comparing with other runs.
+  soundEnvelope: [],
   escapesSent: 0,
   error: null,
 };
@@ -73,6 +76,21 @@ function startAudio() {
     return feed;
   });
   return { ctx, ready };
+}
+
+const envelopeWindow = sampleRateHz / 100;
+const envelopeLimit = 12000;
+let envelopeSum = 0;
+let envelopeCount = 0;
+function measureEnvelope(samples) {
+  for (const v of samples) {
+    envelopeSum += v * v;
+    if (++envelopeCount === envelopeWindow) {
+      if (state.soundEnvelope.length < envelopeLimit) state.soundEnvelope.push(Math.sqrt(envelopeSum / envelopeWindow));
+      envelopeSum = 0;
+      envelopeCount = 0;
+    }
+  }
 }
 
 function pressEscape() {
@@ -141,7 +159,10 @@ async function boot() {
     events.onFrameSize(onFrameSize);
     if (commandInterface.height() > 0) onFrameSize(commandInterface.width(), commandInterface.height());
     events.onFrame(onFrame);
-    events.onSoundPush((samples) => feed.port.postMessage(samples));
+    events.onSoundPush((samples) => {
+      measureEnvelope(samples);
+      feed.port.postMessage(samples);
+    });
     if (commandInterface.soundFrequency() !== sampleRateHz && commandInterface.soundFrequency() !== 0) {
       console.warn("DOSBox mixes at", commandInterface.soundFrequency(), "Hz, the page plays at", sampleRateHz);
     }

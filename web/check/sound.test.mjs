@@ -1,0 +1,65 @@
+// The page check's sound comparison on made-up envelopes and a WAV file it writes.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import test from "node:test";
+import { bestCorrelation, wavEnvelope } from "./sound.mjs";
+
+// A song-like envelope: notes of varying loudness and length.
+function song(length, seed) {
+  const envelope = [];
+  let x = seed;
+  while (envelope.length < length) {
+    x = (x * 1103515245 + 12345) % 2147483648;
+    const level = (x % 1000) / 1000;
+    const notes = 5 + (x % 30);
+    for (let i = 0; i < notes; i++) envelope.push(level * Math.exp(-i / 10));
+  }
+  return envelope.slice(0, length);
+}
+
+test("bestCorrelation finds the shift between two runs of one song", async (t) => {
+  const reference = song(2000, 7);
+  for (const shift of [0, 31, -40, 250]) {
+    await t.test(`shifted by ${shift}`, () => {
+      const page = reference.slice(Math.max(0, shift), Math.max(0, shift) + 800).map((v) => v * 0.6 + 0.01);
+      const expectedLag = Math.max(0, shift);
+      const best = bestCorrelation(page, reference, 500, 300);
+      assert.equal(best.lag, expectedLag);
+      assert.ok(best.correlation > 0.999, String(best.correlation));
+    });
+  }
+  await t.test("another song does not correlate", () => {
+    const best = bestCorrelation(song(800, 99), reference, 500, 300);
+    assert.ok(best.correlation < 0.5, String(best.correlation));
+  });
+  await t.test("silence does not correlate", () => {
+    assert.equal(bestCorrelation(new Array(800).fill(0), reference, 500, 300).correlation, 0);
+  });
+});
+
+test("wavEnvelope gives the RMS per 10 ms of a mono 16-bit WAV", () => {
+  const rate = 8000;
+  const samples = [...new Array(80).fill(16384), ...new Array(80).fill(0), ...new Array(80).fill(-8192), 1000];
+  const data = Buffer.alloc(samples.length * 2);
+  samples.forEach((v, i) => data.writeInt16LE(v, i * 2));
+  const header = Buffer.alloc(44);
+  header.write("RIFF", 0, "latin1");
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write("WAVEfmt ", 8, "latin1");
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write("data", 36, "latin1");
+  header.writeUInt32LE(data.length, 40);
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "sound-test-")), "t.wav");
+  fs.writeFileSync(file, Buffer.concat([header, data]));
+  assert.deepEqual(wavEnvelope(file), [0.5, 0, 0.25]);   // the last, incomplete window is left out
+  fs.writeFileSync(file, Buffer.from("not a wav file at all"));
+  assert.throws(() => wavEnvelope(file), /not a WAV file/);
+});
