@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $LOADER_BUILD_DIR). Extra arguments go to cmake.
+# Configures and builds with a preset of CMakePresets.json: "default" into
+# build/ unless $LOADER_PRESET names another (release, make, sanitize, fuzz)
+# and $LOADER_BUILD_DIR another folder. Extra arguments go to cmake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-dir=${LOADER_BUILD_DIR:-build}
-cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+preset=${LOADER_PRESET:-default}
+if [ -n "${LOADER_BUILD_DIR:-}" ]; then
+  cmake --preset "$preset" -B "$LOADER_BUILD_DIR" "$@" >/dev/null
+  cmake --build "$LOADER_BUILD_DIR" -j "$(nproc)"
+else
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+fi
