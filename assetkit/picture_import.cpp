@@ -1,7 +1,5 @@
 #include "assetkit/picture_import.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -140,28 +138,8 @@ ImportReport importPicture(const std::string& path, const CycleRamp& ramp, Pictu
 }
 
 bool writePicturePng(std::FILE* stream, const PictureAsset& picture) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, stream);
-    png_set_IHDR(png, info, pictureWidth, pictureHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[paletteEntries];
-    for (int k = 0; k < paletteEntries; ++k) {
-        colours[k].red = dacLevelOnScreen(picture.palette[3 * k]);
-        colours[k].green = dacLevelOnScreen(picture.palette[3 * k + 1]);
-        colours[k].blue = dacLevelOnScreen(picture.palette[3 * k + 2]);
-    }
-    png_set_PLTE(png, info, colours, paletteEntries);
-    png_write_info(png, info);
-    for (int y = 0; y < pictureHeight; ++y)
-        png_write_row(png, const_cast<png_bytep>(&picture.pixels[static_cast<size_t>(y) * pictureWidth]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return pngfile::writeIndexedDac(stream, pictureWidth, pictureHeight, picture.pixels.data(), picture.palette.data(),
+                                    paletteEntries);
 }
 
 }  // namespace assetkit

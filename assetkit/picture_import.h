@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "assetkit/import_report.h"
+#include "png_file/png_file.h"
 
 namespace assetkit {
 
@@ -49,7 +50,7 @@ std::string cycleRampText(const CycleRamp& ramp);
 // nearest to an 8-bit value: a rounding, so 255 is 63 and nothing is clipped.
 uint8_t nearestDacLevel(uint8_t eightBit);
 // What the VGA shows for a DAC level.
-inline uint8_t dacLevelOnScreen(uint8_t level) { return static_cast<uint8_t>((level << 2) | (level >> 4)); }
+using pngfile::dacLevelOnScreen;
 
 ImportReport importPicture(const std::string& path, const CycleRamp& ramp, PictureAsset& out);
 ImportReport importPictureBytes(const std::string& name, const std::vector<uint8_t>& file, const CycleRamp& ramp,

@@ -2,10 +2,12 @@
 // that a rejected input leaves an existing output alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "test_media.h"
 #include "tool_runner.h"
 
 namespace {
@@ -179,6 +181,69 @@ TEST(AnsiToBin, CommittedArtConvertsToTheCommittedEndScreen) {
     // 720x400: 80 cells of 9 pixels by 25 rows of 16.
     EXPECT_EQ(preview[16] << 24 | preview[17] << 16 | preview[18] << 8 | preview[19], 720);
     EXPECT_EQ(preview[20] << 24 | preview[21] << 16 | preview[22] << 8 | preview[23], 400);
+}
+
+// The preview is drawn by the virtual PC's VGA: it is the screen the loader
+// leaves, where the end screen's rows 0 to 22 stand on screen rows 2 to 24
+// (the DOS cursor blinks in one cell of it).
+TEST(AnsiToBin, PreviewIsWhatTheLoaderShows) {
+    fs::path dir = freshFolder();
+    Outcome out = runTool("ansi_to_bin", {(sourceDir() / "assets/source/end_screen.ans").string(),
+                                          (dir / "end.bin").string(), "--preview", (dir / "preview.png").string()});
+    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    Outcome run = runTool("loader", {"--headless", "--end-screen", (dir / "end.bin").string(), "--keys", "esc@1",
+                                     "--max-time", "11", "--sound", "none", "--no-end-screen", "--screenshot",
+                                     (dir / "shot.png").string() + "@1000"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    int pw = 0, ph = 0, sw = 0, sh = 0;
+    std::vector<uint8_t> preview = test_media::readPngRgb(dir / "preview.png", pw, ph);
+    std::vector<uint8_t> screen = test_media::readPngRgb(dir / "shot.png", sw, sh);
+    ASSERT_EQ(pw, 720);
+    ASSERT_EQ(ph, 400);
+    ASSERT_EQ(sw, 720);
+    ASSERT_EQ(sh, 400);
+    std::vector<int> differentCells;
+    for (int row = 0; row < 23; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            bool same = true;
+            for (int y = 0; y < 16 && same; ++y) {
+                const size_t from = (static_cast<size_t>(row * 16 + y) * 720 + column * 9) * 3;
+                const size_t to = from + static_cast<size_t>(2 * 16) * 720 * 3;
+                same = std::equal(preview.begin() + from, preview.begin() + from + 27, screen.begin() + to);
+            }
+            if (!same) differentCells.push_back(row * 80 + column);
+        }
+    }
+    EXPECT_LE(differentCells.size(), 1u) << "cells other than the cursor's differ, the first at row "
+                                         << differentCells[0] / 80 << " column " << differentCells[0] % 80;
+}
+
+TEST(AnsiToBin, PreviewShowsBlinkingCellsWithTheirCharacters) {
+    fs::path dir = freshFolder();
+    std::string cells;
+    for (int i = 0; i < 2000; ++i) cells += " \x07";
+    cells[0] = 'A', cells[1] = static_cast<char>(0x9E);  // blinking yellow on blue
+    cells[2] = 'A', cells[3] = 0x1E;                      // yellow on blue
+    writeBytes(dir / "in.bin", cells);
+    Outcome out = runTool("ansi_to_bin", {(dir / "in.bin").string(), (dir / "out.bin").string(), "--preview",
+                                          (dir / "preview.png").string()});
+    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    int w = 0, h = 0;
+    std::vector<uint8_t> preview = test_media::readPngRgb(dir / "preview.png", w, h);
+    ASSERT_EQ(w, 720);
+    ASSERT_EQ(h, 400);
+    int yellow = 0, blue = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const uint8_t* blinking = &preview[(static_cast<size_t>(y) * 720 + x) * 3];
+            const uint8_t* steady = blinking + 9 * 3;
+            EXPECT_TRUE(std::equal(blinking, blinking + 3, steady)) << "dot " << x << " of line " << y;
+            yellow += blinking[0] == 255 && blinking[1] == 255 && blinking[2] == 85;
+            blue += blinking[0] == 0 && blinking[1] == 0 && blinking[2] == 170;
+        }
+    }
+    EXPECT_GT(yellow, 10) << "the character's dots";
+    EXPECT_GT(blue, 60) << "the background, without the bright bit";
 }
 
 }  // namespace

@@ -72,6 +72,4 @@ struct Indexed {
 };
 Indexed quantize(const Canvas& canvas);
 
-bool writeIndexedPng(std::FILE* file, const Indexed& image);
-
 }  // namespace picture

@@ -7,6 +7,7 @@
 
 #include "canvas.h"
 #include "file_output/output_group.h"
+#include "png_file/png_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -26,7 +27,10 @@ int main(int argc, char** argv) {
     file_output::OutputGroup outputs;
     std::string error;
     file_output::OutputFile* out = outputs.create("OUTPUT.png", argv[1], error);
-    if (out == nullptr || !picture::writeIndexedPng(out->stream(), image) || !outputs.commit(error)) {
+    if (out == nullptr ||
+        !pngfile::writeIndexedDac(out->stream(), picture::width, picture::height, image.pixels.data(), image.palette,
+                                  256) ||
+        !outputs.commit(error)) {
         if (error.empty()) error = out->failed() ? out->error() : std::string("cannot encode ") + argv[1];
         std::fprintf(stderr, "make_picture: %s\n", error.c_str());
         return 1;
