@@ -50,37 +50,37 @@ bool WindowPicture::open(SDL_Window* window, Scaling scaling, std::string& why) 
     window_ = window;
     scaling_ = scaling;
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (asked && *asked) {
-        renderer_ = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer_) {
-            why = std::string("cannot open a window with SDL_RENDER_DRIVER=") + asked + ": " + SDL_GetError();
-            return false;
-        }
-    } else {
-        renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ && drawsOnSoftwareGl(renderer_)) {
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-        }
-    }
-    if (renderer_) {
-        SDL_RendererInfo info;
-        accelerated_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
-        return true;
-    }
+    if (asked && *asked) return useRenderer(SDL_CreateRenderer(window, -1, 0), why);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer && !drawsOnSoftwareGl(renderer)) return useRenderer(renderer, why);
+    if (renderer) SDL_DestroyRenderer(renderer);
     // The window's surface in plain memory, not one that SDL itself draws
     // through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface) {
-        why = std::string("cannot open a window: ") + SDL_GetError();
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+        SDL_FillRect(surface, nullptr, 0);
+        SDL_UpdateWindowSurface(window);
+        return true;
+    }
+    // A video driver without window surfaces of its own (Wayland): the
+    // software rasteriser after all, rather than no window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    return useRenderer(SDL_CreateRenderer(window, -1, 0), why);
+}
+
+bool WindowPicture::useRenderer(SDL_Renderer* renderer, std::string& why) {
+    if (!renderer) {
+        const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        why = std::string("cannot open a window") + (asked && *asked ? std::string(" with SDL_RENDER_DRIVER=") + asked : "") +
+              ": " + SDL_GetError();
         return false;
     }
-    SDL_FillRect(surface, nullptr, 0);
-    SDL_UpdateWindowSurface(window);
+    renderer_ = renderer;
+    SDL_RendererInfo info;
+    accelerated_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
     return true;
 }
 

@@ -39,6 +39,7 @@ public:
     void abandon();
 
 private:
+    bool useRenderer(SDL_Renderer* renderer, std::string& why);  // false with `why` for none
     void drawWithRenderer(const machine::Frame& frame);
     void drawOnSurface(const PictureCache& picture);
     bool ensureTexture(SDL_Texture*& texture, int& width, int& height, int wantWidth, int wantHeight, int access);
