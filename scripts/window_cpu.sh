@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window's CPU share: the loader's window run, and DOSBox 0.74 running a
-# DOS program with the same kind of show, each alone in a private Xvfb display
-# of its own, at the same window sizes. For each run it samples utime+stime of
+# DOS program with the same kind of show, one after the other in the same
+# private Xvfb display, at the same window sizes. For each run it samples utime+stime of
 # the process (all its threads, /proc/PID/stat) over a fixed stretch of wall
 # time after a warm-up and prints the share of one core, and the X server's
 # share beside it (the drawing it does for the client).
@@ -83,11 +83,10 @@ stop_display() {
   xpid=""
 }
 
-# Runs "$@" in a fresh display; prints "client% server%".
+# Runs "$@" in the display; prints "client% server%".
 measure() {
   local name=$1
   shift
-  start_display
   DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$@" >"$work/$name.log" 2>&1 &
   local pid=$!
   sleep "$warmup"
@@ -105,7 +104,6 @@ measure() {
   fi
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  stop_display
   awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
     'BEGIN { w = t1 - t0; printf "%.1f%% %.1f%%\n", 100 * c / hz / w, 100 * x / hz / w }'
 }
@@ -144,6 +142,7 @@ for s in $scales; do
     *x*) size=$s; screen=$s; args=(--fullscreen) ;;
     *) size="$((640 * s))x$((480 * s))"; screen=2048x1536; args=(--scale "$s") ;;
   esac
+  start_display
   read -r ours ourx < <(measure "loader-$size" "$loader" "${args[@]}" --no-end-screen)
   theirs="-"
   case $s in 1) scaler=none ;; 2) scaler="normal2x forced" ;; 3) scaler="normal3x forced" ;; *) scaler="" ;; esac
@@ -152,5 +151,6 @@ for s in $scales; do
     read -r d dx < <(measure "dosbox-$size" dosbox -conf "$work/dosbox.conf")
     theirs="$d ($dx)"
   fi
+  stop_display
   printf "%-9s %-22s %-22s\n" "$size" "$ours ($ourx)" "$theirs"
 done
