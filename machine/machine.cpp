@@ -85,9 +85,13 @@ void Machine::deliverInterrupts() {
     // handler can run), the next request is always waiting by the time the
     // last handler returns and the program never runs again: on a real PC the
     // machine would hang there. That is a fault of the run, said once it has
-    // lasted a virtual second, not a host that spins for ever.
+    // lasted a virtual second over a run of interrupts, not a host that spins
+    // for ever. (One long handler, such as the keyboard BIOS holding the
+    // machine in Pause, is not that: it lets the interrupts it enabled run
+    // inside it, and only a few can be waiting when it returns.)
     const bool outermost = !delivering_;
     const Nanoseconds since = now_;
+    uint32_t delivered = 0;
     struct Delivering {
         bool& flag;
         bool outer;
@@ -99,7 +103,7 @@ void Machine::deliverInterrupts() {
     while (interruptFlag()) {
         int irq = pic_.deliverable();
         if (irq < 0) return;
-        if (outermost && now_ - since > starvationLimitNs) starved(irq);
+        if (outermost && ++delivered > starvationRun && now_ - since > starvationLimitNs) starved(irq);
         uint8_t vec = pic_.acknowledge(irq);
         if (trace_.enabled()) trace_.irq(now_, irq);
         platform::Registers regs;

@@ -159,6 +159,7 @@ private:
     bool stopRequested_ = false;
     bool delivering_ = false;  // inside the outermost deliverInterrupts
     static constexpr Nanoseconds starvationLimitNs = nsPerSecond;
+    static constexpr uint32_t starvationRun = 16;  // interrupts back to back before the limit applies
     int interruptDepth_ = 0;
     std::deque<platform::Registers> interruptRegs_;  // references stay valid as it grows
 
