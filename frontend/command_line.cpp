@@ -327,6 +327,8 @@ std::string helpText() {
            "                        CMF with our instrument bank; what was converted and\n"
            "                        dropped is reported\n"
            "  A file that cannot be used is refused with the reason (exit status 2).\n"
+           "  make_loader_exe takes the same options and writes a LOADER.EXE for DOS that\n"
+           "  carries those assets.\n"
            "\n"
            "Output:\n"
            "  --screenshot FILE.png@SECONDS  the frame of the first retrace at or after\n"
