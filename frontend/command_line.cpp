@@ -279,7 +279,8 @@ std::string helpText() {
                "The machine:\n"
                "  --video CARD          the video card (default et4000):\n") +
            wrapped(machine::videoCardNames(), 24) +
-           "  --video-memory SIZE   display memory: 256k, 512k, 1m (default 1m)\n"
+           "  --video-memory SIZE   display memory: 256k, 512k, 1m (default 1m; an et3000\n"
+           "                        has 512k at most)\n"
            "  --vesa-bios           a VESA BIOS on top of the card's own\n"
            "  --cpu CPU             the processor: " +
            machine::cpuProfileNames() +
