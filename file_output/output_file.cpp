@@ -102,7 +102,7 @@ bool resolve(const std::string& path, Accept accept, Resolved& out, std::string&
         return false;
     }
     if (kernelPath) {
-        error = cannot(path, "no such device");
+        error = cannot(path, "/dev and /proc take no new files");
         return false;
     }
     std::string folder = folderOf(out.target);
