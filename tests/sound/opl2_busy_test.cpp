@@ -11,6 +11,7 @@
 #include "machine/machine.h"
 #include "machine/sound/opl2.h"
 #include "machine/sound/sound_blaster.h"
+#include "tests/support/run_bound.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST(Opl2Busy, TheShowMakesNoWriteTooSoonOnAnyCpu) {
                 for (uint8_t v = 0; v < 9; ++v) keyedDuringShow |= m.soundBlaster().opl()->peekRegister(0xB0 + v) & 0x20;
             }
         };
+        session.stopAt(escapeAt + testbound::afterEscape);
         const frontend::SessionResult result = session.run();
         ASSERT_EQ(result.end, frontend::SessionResult::End::exited) << result.fault;
         EXPECT_NE(keyedDuringShow, 0) << "the song played";
