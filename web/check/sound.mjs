@@ -58,11 +58,17 @@ function pearson(a, b) {
   return aa === 0 || bb === 0 ? 0 : ab / Math.sqrt(aa * bb);
 }
 
+// The first window louder than level (a song's first note), or -1.
+export function onset(envelope, level) {
+  return envelope.findIndex((v) => v > level);
+}
+
 // The correlation of page[i] with reference[i + lag] over their overlap, for
-// every lag that leaves at least minimumOverlap windows; the best one.
-export function bestCorrelation(page, reference, maxLag, minimumOverlap) {
+// every lag from firstLag to lastLag that leaves at least minimumOverlap
+// windows; the best one.
+export function bestCorrelation(page, reference, firstLag, lastLag, minimumOverlap) {
   let best = { correlation: -Infinity, lag: 0 };
-  for (let lag = -maxLag; lag <= maxLag; lag++) {
+  for (let lag = firstLag; lag <= lastLag; lag++) {
     const from = Math.max(0, -lag);
     const to = Math.min(page.length, reference.length - lag);
     if (to - from < minimumOverlap) continue;

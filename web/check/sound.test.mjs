@@ -4,7 +4,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import test from "node:test";
-import { bestCorrelation, wavEnvelope } from "./sound.mjs";
+import { bestCorrelation, onset, wavEnvelope } from "./sound.mjs";
 
 // A song-like envelope: notes of varying loudness and length.
 function song(length, seed) {
@@ -25,18 +25,23 @@ test("bestCorrelation finds the shift between two runs of one song", async (t) =
     await t.test(`shifted by ${shift}`, () => {
       const page = reference.slice(Math.max(0, shift), Math.max(0, shift) + 800).map((v) => v * 0.6 + 0.01);
       const expectedLag = Math.max(0, shift);
-      const best = bestCorrelation(page, reference, 500, 300);
+      const best = bestCorrelation(page, reference, -500, 500, 300);
       assert.equal(best.lag, expectedLag);
       assert.ok(best.correlation > 0.999, String(best.correlation));
     });
   }
   await t.test("another song does not correlate", () => {
-    const best = bestCorrelation(song(800, 99), reference, 500, 300);
+    const best = bestCorrelation(song(800, 99), reference, -500, 500, 300);
     assert.ok(best.correlation < 0.5, String(best.correlation));
   });
   await t.test("silence does not correlate", () => {
-    assert.equal(bestCorrelation(new Array(800).fill(0), reference, 500, 300).correlation, 0);
+    assert.equal(bestCorrelation(new Array(800).fill(0), reference, -500, 500, 300).correlation, 0);
   });
+});
+
+test("onset is the first window above the level", () => {
+  assert.equal(onset([0, 0.001, 0.02, 0.5], 0.01), 2);
+  assert.equal(onset([0, 0.001], 0.01), -1);
 });
 
 test("wavEnvelope gives the RMS per 10 ms of a mono 16-bit WAV", () => {
