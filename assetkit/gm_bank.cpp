@@ -8,7 +8,7 @@ namespace assetkit {
 // operators are heard (organ-like); clear: the modulator shapes the carrier.
 const FmSound familySounds[gmFamilies] = {
     // Piano: bright hammer attack from the modulator's fast decay, a body that fades while held.
-    {"piano", {0x01, 0x01, 0x1A, 0x00, 0xF3, 0xF2, 0x53, 0x44, 0x00, 0x00, 0x06}},
+    {"piano", {0x01, 0x01, 0x24, 0x00, 0xF3, 0xF2, 0x53, 0x44, 0x00, 0x00, 0x04}},
     // Chromatic percussion: a bell, the modulator at seven times the carrier's frequency.
     {"chromatic percussion", {0x07, 0x01, 0x22, 0x00, 0xF6, 0xF5, 0x45, 0x45, 0x00, 0x00, 0x02}},
     // Organ: two sine operators heard together, an octave apart, held at full level.

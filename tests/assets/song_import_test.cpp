@@ -162,36 +162,77 @@ double toneScore(const std::vector<int16_t>& samples, size_t from, size_t count,
     return score;
 }
 
+// The key (36 to 96) whose pitch and harmonics are strongest in a window.
+int strongestKey(const std::vector<int16_t>& samples, size_t from, size_t count, int rate) {
+    int best = 0;
+    double bestScore = -1;
+    for (int key = 36; key <= 96; ++key) {
+        double score = toneScore(samples, from, count, 440.0 * std::pow(2.0, (key - 69) / 12.0), rate);
+        if (score > bestScore) best = key, bestScore = score;
+    }
+    return best;
+}
+
+double rms(const std::vector<int16_t>& samples, size_t from, size_t count) {
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / count);
+}
+
+// Runs the loader on a MIDI file (Escape at 20 s) and gives the WAV from the
+// song's first sound on.
+std::vector<int16_t> songAsHeard(const std::string& midi, int& rate) {
+    fs::path dir = freshFolder();
+    writeBytes(dir / "tune.mid", midi);
+    Outcome out = runTool("loader", {"--headless", "--song", (dir / "tune.mid").string(), "--wav", (dir / "tune.wav").string(),
+                                     "--no-end-screen", "--keys", "esc@20"});
+    EXPECT_EQ(out.exitCode, 0) << out.errors;
+    std::vector<int16_t> samples = readWav(dir / "tune.wav", rate);
+    size_t onset = 0;
+    while (onset < samples.size() && std::abs(samples[onset]) < 300) ++onset;
+    EXPECT_LT(onset, samples.size()) << "the song is never heard";
+    return std::vector<int16_t>(samples.begin() + static_cast<long>(std::min(onset, samples.size())), samples.end());
+}
+
+// 192 ticks a second: notes of 115 ticks (0.6 s) with 38 (0.2 s) between.
+constexpr double noteSeconds = 115.0 / 192, stepSeconds = (115.0 + 38.0) / 192;
+const std::string tempo120 = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+
 TEST(SongImport, ConvertedNotesSoundAtTheirPitchesInTheLoader) {
-    // Flute notes of 0.6 s with 0.2 s between: A3, A4, E5, E4, C4.
+    // Flute notes: A3, A4, E5, E4, C4.
     const std::vector<int> keys = {57, 69, 76, 64, 60};
-    std::string track = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xC0, 73});
-    // 115 ticks on and 38 off of 192 a second; the last gap ends in a note-off of a note never played.
+    std::string track = tempo120 + bytes({0x00, 0xC0, 73});
+    // The last gap ends in a note-off of a note never played.
     for (size_t n = 0; n < keys.size(); ++n) track += bytes({n == 0 ? 0x00 : 0x26, 0x90, keys[n], 110, 0x73, 0x80, keys[n], 0});
     track += bytes({0x26, 0x90, 40, 0});
-    fs::path dir = freshFolder();
-    writeBytes(dir / "tune.mid", midiFile(0, 96, {track}));
-    Outcome out = runTool("loader", {"--headless", "--song", (dir / "tune.mid").string(), "--wav", (dir / "tune.wav").string(),
-                                     "--no-end-screen", "--keys", "esc@6"});
-    ASSERT_EQ(out.exitCode, 0) << out.errors;
     int rate = 0;
-    std::vector<int16_t> samples = readWav(dir / "tune.wav", rate);
-    ASSERT_GT(rate, 0);
-    size_t onset = 0;
-    while (onset < samples.size() && std::abs(samples[onset]) < 500) ++onset;
-    ASSERT_LT(onset, samples.size()) << "the song is never heard";
-    const double noteSeconds = 115.0 / 192, stepSeconds = (115.0 + 38.0) / 192;
+    std::vector<int16_t> samples = songAsHeard(midiFile(0, 96, {track}), rate);
     for (size_t n = 0; n < keys.size(); ++n) {
-        size_t from = onset + static_cast<size_t>((n * stepSeconds + 0.1) * rate);
-        size_t count = static_cast<size_t>((noteSeconds - 0.2) * rate);
+        size_t from = static_cast<size_t>((n * stepSeconds + 0.1) * rate), count = static_cast<size_t>((noteSeconds - 0.2) * rate);
         ASSERT_LE(from + count, samples.size());
-        int best = 0;
-        double bestScore = -1;
-        for (int key = 36; key <= 96; ++key) {
-            double score = toneScore(samples, from, count, 440.0 * std::pow(2.0, (key - 69) / 12.0), rate);
-            if (score > bestScore) best = key, bestScore = score;
+        EXPECT_EQ(strongestKey(samples, from, count, rate), keys[n]) << "note " << n;
+    }
+}
+
+// Each of the bank's sixteen family sounds plays A4 and each drum one hit:
+// all are heard, and every family sound at the pitch played.
+TEST(SongImport, EveryBankSoundIsHeardAndTheFamiliesAtTheirPitch) {
+    std::string track = tempo120;
+    for (int family = 0; family < 16; ++family)
+        track += bytes({family == 0 ? 0x00 : 0x26, 0xC0, family * 8, 0x00, 0x90, 69, 110, 0x73, 0x80, 69, 0});
+    const int drumKeys[5] = {36, 38, 45, 49, 42};  // bass drum, snare, tom, cymbal, hi-hat
+    for (int key : drumKeys) track += bytes({0x26, 0x99, key, 120, 0x73, 0x89, key, 0});
+    int rate = 0;
+    std::vector<int16_t> samples = songAsHeard(midiFile(0, 96, {track}), rate);
+    for (int n = 0; n < 21; ++n) {
+        SCOPED_TRACE(n < 16 ? "family " + std::to_string(n) : "drum key " + std::to_string(drumKeys[n - 16]));
+        size_t from = static_cast<size_t>((n * stepSeconds + 0.05) * rate), count = static_cast<size_t>(0.4 * rate);
+        ASSERT_LE(from + count, samples.size());
+        EXPECT_GT(rms(samples, from, count), 60.0) << "heard";
+        // The sound-effects family (15) is the modulator's noise: it has no pitch to find.
+        if (n < 15) {
+            EXPECT_EQ(strongestKey(samples, from, count, rate), 69);
         }
-        EXPECT_EQ(best, keys[n]) << "note " << n;
     }
 }
 
