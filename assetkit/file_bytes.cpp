@@ -38,6 +38,23 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
     return ok;
 }
 
+bool outputsSpareInputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                        std::string& error) {
+    for (const std::string& out : outputs) {
+        struct stat target {};
+        if (out.empty() || stat(out.c_str(), &target) != 0) continue;  // not there yet: no input
+        for (const std::string& in : inputs) {
+            struct stat source {};
+            if (in.empty() || stat(in.c_str(), &source) != 0) continue;
+            if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+                error = "the output " + out + " is the input " + in + "; writing it would destroy the input: give another name";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::string lowerExtension(const std::string& path) {
     size_t slash = path.rfind('/');
     size_t dot = path.rfind('.');

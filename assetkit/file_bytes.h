@@ -14,6 +14,12 @@ constexpr uintmax_t largestInputBytes = 64u * 1024 * 1024;
 
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
+// For a program that reads `inputs` and writes `outputs`: false, naming both,
+// when an output is one of the inputs (the same file by any name), so that
+// writing it would destroy what it was made from.
+bool outputsSpareInputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                        std::string& error);
+
 // The name's extension in lower case, without the dot ("" when none).
 std::string lowerExtension(const std::string& path);
 

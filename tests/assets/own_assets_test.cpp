@@ -190,3 +190,41 @@ TEST(OwnAssets, AnAssetThatCannotBeUsedStopsTheRunWithStatusTwoAndNothingWritten
 }
 
 }  // namespace
+
+namespace {
+
+// A tool never writes over what it reads, by the same name or another one
+// (a hard link, a symlink).
+TEST(OwnAssets, NoToolWritesOverItsOwnInput) {
+    fs::path dir = freshFolder();
+    fs::copy_file(sourceDir() / "tests/assets/own_loader/bbs.ans", dir / "art.ans");
+    fs::copy_file(sourceDir() / "tests/assets/own_loader/photo.png", dir / "photo.png");
+    fs::copy_file(sourceDir() / "tests/assets/own_loader/tune.mid", dir / "tune.mid");
+    fs::create_hard_link(dir / "photo.png", dir / "photo-link.bin");
+    fs::create_symlink(dir / "tune.mid", dir / "TUNE.EXE");
+    const std::vector<unsigned char> art = readBytes(dir / "art.ans"), photo = readBytes(dir / "photo.png"),
+                                     tune = readBytes(dir / "tune.mid");
+    const struct {
+        const char* tool;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"ansi_to_bin", {(dir / "art.ans").string(), (dir / "art.ans").string()}},
+        {"ansi_to_bin", {(dir / "art.ans").string(), (dir / "out.bin").string(), "--preview", (dir / "art.ans").string()}},
+        {"png_to_picture", {(dir / "photo.png").string(), (dir / "photo-link.bin").string(), (dir / "pal.bin").string()}},
+        {"make_loader_exe", {"--song", (dir / "tune.mid").string(), (dir / "TUNE.EXE").string()}},
+        {"make_loader_exe", {"--picture", (dir / "photo.png").string(), (dir / "photo.png").string()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.arguments.back());
+        Outcome out = runTool(c.tool, c.arguments);
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.errors.find("would destroy the input"), std::string::npos) << out.errors;
+    }
+    EXPECT_EQ(readBytes(dir / "art.ans"), art);
+    EXPECT_EQ(readBytes(dir / "photo.png"), photo);
+    EXPECT_EQ(readBytes(dir / "tune.mid"), tune);
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    EXPECT_FALSE(fs::exists(dir / "pal.bin"));
+}
+
+}  // namespace

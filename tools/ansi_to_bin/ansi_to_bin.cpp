@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assetkit/end_screen_import.h"
+#include "assetkit/file_bytes.h"
 #include "file_output/output_group.h"
 #include "preview.h"
 
@@ -35,12 +36,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ansi_to_bin INPUT.ans|INPUT.bin OUTPUT.bin [--preview PREVIEW.png]\n");
         return 2;
     }
+    std::string error;
+    if (!assetkit::outputsSpareInputs({argv[1]}, {argv[2], withPreview ? argv[4] : ""}, error))
+        return fail(error, exitBadInput);
     ansi::Screen screen;
     assetkit::ImportReport report = assetkit::importEndScreen(argv[1], screen);
     if (!report.ok()) return fail(report.error, exitBadInput);
     for (const std::string& note : report.notes) std::printf("ansi_to_bin: %s\n", note.c_str());
 
-    std::string error;
     file_output::OutputGroup outputs;
     file_output::OutputFile* out = outputs.create("OUTPUT.bin", argv[2], error);
     if (out == nullptr) return fail(error);

@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
     if (output.empty()) return usage();
 
     std::string error;
+    if (!assetkit::outputsSpareInputs({choice.picturePath, choice.endScreenPath, choice.songPath, templatePath}, {output},
+                                      error))
+        return fail(error, exitBadInput);
     std::vector<uint8_t> exe;
     if (templatePath.empty()) {
         exe.assign(assets::embedded::loader_exe_template_data,

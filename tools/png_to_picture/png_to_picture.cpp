@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "assetkit/file_bytes.h"
 #include "assetkit/picture_import.h"
 #include "file_output/output_group.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         else return usage();
     }
     std::string error;
+    if (!assetkit::outputsSpareInputs({argv[1]}, {argv[2], argv[3], previewPath}, error)) return fail(error, exitBadInput);
     assetkit::CycleRamp ramp;
     if (!rampText.empty() && !assetkit::parseCycleRamp(rampText, ramp, error)) return fail(error, exitBadInput);
     assetkit::PictureAsset picture;
