@@ -86,18 +86,22 @@ void KeyboardDevice::onRepeat(Nanoseconds due) {
     machine_.scheduler().schedule(repeatSlot_, due + typematicPeriodNs());
 }
 
-void KeyboardDevice::injectByte(uint8_t value) { sendAt(value, machine_.now()); }
+void KeyboardDevice::injectByte(uint8_t value) { sendKeystroke(value, machine_.now()); }
 
 void KeyboardDevice::send(const ScanBytes& bytes, Nanoseconds at) {
-    for (uint8_t i = 0; i < bytes.count; ++i) sendAt(bytes.bytes[i], at);
+    for (uint8_t i = 0; i < bytes.count; ++i) sendKeystroke(bytes.bytes[i], at);
 }
 
-void KeyboardDevice::sendAt(uint8_t value, Nanoseconds when) {
+void KeyboardDevice::sendKeystroke(uint8_t value, Nanoseconds when) {
     if (queue_.size() >= bufferBytes) {
         ++dropped_;
         if (queue_.size() > bufferBytes) return;  // the overrun code is in already
         value = overrunCode;
     }
+    sendAt(value, when);
+}
+
+void KeyboardDevice::sendAt(uint8_t value, Nanoseconds when) {
     queue_.push_back({value, when});
     onData_();
 }

@@ -8,9 +8,9 @@
 //
 // The keyboard's own buffer holds 16 bytes (the one on its way included).
 // When it is full the keyboard puts the overrun code in a 17th place and
-// drops every byte after it until there is room again (IBM keyboard technical
-// reference); with the 8042's translation on, the overrun code reaches port
-// 0x60 as FFh. Keys typed faster than the cable carries them are therefore
+// drops every keystroke byte after it until there is room again (IBM keyboard
+// technical reference); with the 8042's translation on, the overrun code
+// reaches port 0x60 as FFh. Answers to commands always get through. Keys typed faster than the cable carries them are therefore
 // lost, never held back for seconds.
 //
 // Typematic: the key pressed last repeats its make code while it is held; no
@@ -76,6 +76,10 @@ private:
         Nanoseconds queued;
     };
     void send(const ScanBytes& bytes, Nanoseconds at);
+    // A byte of a key's scan code: subject to the buffer's 16 bytes.
+    void sendKeystroke(uint8_t value, Nanoseconds when);
+    // Any byte, the answers to commands too: those are never dropped, so a
+    // BIOS that waits for an acknowledgement gets it even in a flood of keys.
     void sendAt(uint8_t value, Nanoseconds when);
     void onRepeat(Nanoseconds due);
     void resetDefaults();

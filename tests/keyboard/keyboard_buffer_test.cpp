@@ -62,16 +62,20 @@ TEST(KeyboardBuffer, AFullBufferEndsInOneOverrunCodeAndTakesBytesAgainOnceItDrai
     for (int i = 0; i < 40; ++i) m.keyboard().injectByte(static_cast<uint8_t>(0x10 + i));
     EXPECT_EQ(m.keyboard().device().bytesWaiting(), KeyboardDevice::bufferBytes + 1);
     EXPECT_EQ(m.keyboard().device().bytesDropped(), 40u - KeyboardDevice::bufferBytes);
+    // The answer to a command is never dropped: Echo answers EEh behind them.
+    m.out(0x60, 0xEE);
+    EXPECT_EQ(m.keyboard().device().bytesWaiting(), KeyboardDevice::bufferBytes + 2);
     std::vector<uint8_t> seen;
     m.out(0x21, 0x02);  // IRQ1 masked: the test reads port 0x60 itself
     m.out(0x64, 0xAE);
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 18; ++i) {
         m.idleUntil(m.now() + 2 * nsPerMillisecond);
         seen.push_back(m.in(0x60));
     }
     std::vector<uint8_t> expected;
     for (int i = 0; i < 16; ++i) expected.push_back(static_cast<uint8_t>(0x10 + i));
     expected.push_back(KeyboardDevice::overrunCode);
+    expected.push_back(0xEE);
     EXPECT_EQ(seen, expected);
     m.keyboard().injectByte(0x1E);
     m.idleUntil(m.now() + 2 * nsPerMillisecond);
