@@ -184,6 +184,18 @@ TEST(OwnAssets, AnAssetThatCannotBeUsedStopsTheRunWithStatusTwoAndNothingWritten
             EXPECT_TRUE(entry.path().filename().string().rfind("asset", 0) == 0) << "written: " << entry.path();
     }
     fs::path dir = freshFolder();
+    fs::copy_file(sourceDir() / "tests/assets/own_loader/photo.png", dir / "photo.png");
+    const std::vector<unsigned char> photo = readBytes(dir / "photo.png");
+    for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
+             {"--screenshot", (dir / "photo.png@3").string()}, {"--wav", (dir / "photo.png").string()}}) {
+        SCOPED_TRACE(output[0]);
+        std::vector<std::string> args = {"--headless", "--picture", (dir / "photo.png").string(), "--keys", "esc@4"};
+        args.insert(args.end(), output.begin(), output.end());
+        Outcome over = runTool("loader", args);
+        EXPECT_EQ(over.exitCode, 2);
+        EXPECT_NE(over.errors.find("would destroy the input"), std::string::npos) << over.errors;
+        EXPECT_EQ(readBytes(dir / "photo.png"), photo);
+    }
     Outcome ramp = runTool("loader", {"--headless", "--ramp", "000000:ffffff"});
     EXPECT_EQ(ramp.exitCode, 2);
     EXPECT_NE(ramp.errors.find("give the picture with --picture"), std::string::npos) << ramp.errors;
