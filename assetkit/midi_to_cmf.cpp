@@ -40,7 +40,7 @@ struct ChannelState {
 };
 
 struct Dropped {
-    uint32_t overVoices = 0, noDrum = 0, noChannel = 0, controllers = 0, aftertouch = 0, sysex = 0;
+    uint32_t overVoices = 0, cutShort = 0, noDrum = 0, noChannel = 0, controllers = 0, aftertouch = 0, sysex = 0;
     std::set<int> controllerNumbers, drumKeys;
 };
 
@@ -145,7 +145,28 @@ private:
         emit(tick, static_cast<uint8_t>(noteOn | c.cmfChannel), key, 0);
         c.sounding.erase(key);
         c.held.erase(key);
-        --soundingNotes_;
+        for (size_t i = 0; i < active_.size(); ++i) {
+            if (&channels_[active_[i].midiChannel] == &c && active_[i].key == key) {
+                active_.erase(active_.begin() + static_cast<long>(i));
+                break;
+            }
+        }
+    }
+
+    // Makes room for a note at `tick` when every voice is taken: the note that
+    // began longest ago is cut short, so a melody keeps sounding over held
+    // chords; notes that all began at this very tick (one chord) are kept and
+    // the new one is dropped instead. False when it is dropped.
+    bool voiceFor(uint32_t tick) {
+        if (static_cast<int>(active_.size()) < voiceLimit()) return true;
+        const Sounding& oldest = active_.front();
+        if (oldest.since >= tick) {
+            ++dropped_.overVoices;
+            return false;
+        }
+        ++dropped_.cutShort;
+        keyOff(tick, channels_[oldest.midiChannel], oldest.key);
+        return true;
     }
 
     void releaseKeys(uint32_t tick, ChannelState& c, const std::set<uint8_t>& which) {
@@ -168,13 +189,12 @@ private:
             sendSound(tick, c);
             if (c.sounding.count(e.data1)) {
                 keyOff(tick, c, e.data1);  // the same key again: it sounds afresh
-            } else if (soundingNotes_ >= voiceLimit()) {
-                ++dropped_.overVoices;
+            } else if (!voiceFor(tick)) {
                 return;
             }
             emit(tick, static_cast<uint8_t>(noteOn | c.cmfChannel), e.data1, scaledVelocity(c, e.data2));
             c.sounding.insert(e.data1);
-            ++soundingNotes_;
+            active_.push_back({ch, e.data1, tick});
             ++c.notes;
             ++melodicNotes;
             return;
@@ -233,7 +253,12 @@ private:
     Dropped dropped_;
     bool drums_ = false;
     int nextCmfChannel_ = 0;
-    int soundingNotes_ = 0;
+    struct Sounding {
+        int midiChannel;
+        uint8_t key;
+        uint32_t since;
+    };
+    std::vector<Sounding> active_;  // the melodic notes keyed on, oldest first
     uint32_t endTick_ = 0;
 };
 
@@ -321,7 +346,9 @@ void describe(const Converter& c, const MidiFile& midi, int clock, bool keptTick
     auto add = [&](uint32_t count, const std::string& what) {
         if (count > 0) lost += (lost.empty() ? "" : "; ") + std::to_string(count) + " " + what;
     };
-    add(d.overVoices, std::string("notes where more than ") + (c.drums() ? "6" : "9") + " would have sounded at once");
+    const std::string voices = c.drums() ? "6" : "9";
+    add(d.overVoices, "notes of chords wider than " + voices + " voices");
+    add(d.cutShort, "held notes cut short to free a voice for a later one (more than " + voices + " at once)");
     add(d.noDrum, "percussion notes without an OPL2 drum (keys " + numberList(d.drumKeys) + ")");
     add(d.noChannel, "notes of channels beyond the CMF channels left");
     add(d.controllers, "controller or drum-channel events the driver has no use for (controllers " +

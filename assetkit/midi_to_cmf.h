@@ -7,16 +7,18 @@
 // - Melody: each MIDI channel but 10 gets a CMF channel of its own (0 to 10
 //   when drums play, else 0 to 15); its program picks the bank's sound for
 //   the program's General MIDI family. At most nine notes sound at once (six
-//   while rhythm mode holds three voices for the drums): a note beyond that is
-//   dropped rather than cutting one off. Volume and expression are folded
+//   while rhythm mode holds three voices for the drums): a new note takes the
+//   voice of the note that began longest ago, cut short, unless all of them
+//   began at the same moment (a chord wider than the voices), when the new
+//   note is dropped. Volume and expression are folded
 //   into the velocities; the sustain pedal holds notes until it is released.
 //   Pitch bend passes through (the driver bends by up to two semitones).
 // - Drums: channel 10 switches rhythm mode on; each percussion key becomes
 //   the nearest of the five OPL2 drums on the driver's drum channels 11 to 15.
-// - Dropped, and reported: notes beyond the voices, percussion keys without a
-//   drum, channels beyond the CMF channels left, controllers other than
-//   volume, expression, sustain and all-notes-off, aftertouch, channel
-//   pressure and system-exclusive data.
+// - Dropped or cut short, and reported: notes beyond the voices, percussion
+//   keys without a drum, channels beyond the CMF channels left, controllers
+//   other than volume, expression, sustain and all-notes-off, aftertouch,
+//   channel pressure and system-exclusive data.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // would play them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -133,7 +134,7 @@ TEST(SongImport, WhatTheVoicesCannotPlayIsDroppedAndReported) {
     ASSERT_TRUE(report.ok()) << report.error;
     std::string notes;
     for (const std::string& n : report.notes) notes += n + "\n";
-    EXPECT_NE(notes.find("4 notes where more than 6 would have sounded at once"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("4 notes of chords wider than 6 voices"), std::string::npos) << notes;
     EXPECT_NE(notes.find("1 percussion notes without an OPL2 drum (keys 34)"), std::string::npos) << notes;
     EXPECT_NE(notes.find("1 aftertouch and channel pressure events"), std::string::npos) << notes;
     EXPECT_NE(notes.find("1 system-exclusive events"), std::string::npos) << notes;
@@ -145,6 +146,30 @@ TEST(SongImport, WhatTheVoicesCannotPlayIsDroppedAndReported) {
     }
     EXPECT_EQ(melodicOn, 6);
     EXPECT_EQ(offs, 6) << "every note played is ended, the held ones at the song's end";
+}
+
+TEST(SongImport, ALaterNoteTakesTheVoiceOfTheOldestWhenAllAreTaken) {
+    // Six held notes, then a melody note an eighth later: the first held note makes room.
+    std::string track;
+    for (int k = 0; k < 6; ++k) track += bytes({0x00, 0x90, 48 + k, 90});
+    track += bytes({0x30, 0x91, 72, 100, 0x30, 0x81, 72, 0});
+    for (int k = 0; k < 6; ++k) track += bytes({0x00, 0x80, 48 + k, 0});
+    std::vector<uint8_t> cmf;
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("melody.mid", asBytes(midiFile(0, 96, {track})), cmf);
+    ASSERT_TRUE(report.ok()) << report.error;
+    int clock = 0;
+    std::vector<Event> events = cmfEvents(cmf, clock);
+    // Without drums nine voices: seven notes fit. With a drum the limit is six.
+    EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x90, 48, 0}), 0) << "nothing cut with nine voices";
+    track += bytes({0x00, 0x99, 36, 100, 0x10, 0x89, 36, 0});
+    report = assetkit::convertMidiToCmf("melody.mid", asBytes(midiFile(0, 96, {track})), cmf);
+    ASSERT_TRUE(report.ok()) << report.error;
+    events = cmfEvents(cmf, clock);
+    EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x90, 48, 0}), 1) << "the oldest note ends as the melody starts";
+    EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x91, 72, 100}), 1) << "the melody note sounds";
+    std::string notes;
+    for (const std::string& n : report.notes) notes += n + "\n";
+    EXPECT_NE(notes.find("1 held notes cut short to free a voice"), std::string::npos) << notes;
 }
 
 // Strength of `hz` in `samples`, with its next two harmonics (Goertzel).
