@@ -60,6 +60,15 @@ bool FrameDump::open(const std::string& folder, std::string& error) {
     return true;
 }
 
+bool FrameDump::mayWrite(const std::string& frames, const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat a, b;
+    return isFrameName(name.c_str()) && stat(folder.c_str(), &a) == 0 && stat(frames.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void FrameDump::frame(const machine::Frame& frame, bool changed) {
     if (!isOpen() || failed()) return;
     if (changed || png_.empty()) png_ = encodePng(frame.width, frame.height, frame.pixels.data());

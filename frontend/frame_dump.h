@@ -24,6 +24,8 @@ public:
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
     uint64_t count() const { return number_; }
+    // Whether `path` names a file a dump into `folder` may write (a frame_NNNNNN.png there).
+    static bool mayWrite(const std::string& folder, const std::string& path);
 
 private:
     std::string folder_;

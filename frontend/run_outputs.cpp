@@ -98,6 +98,13 @@ bool RunOutputs::openFiles(const Options& options, std::string& error) {
     // Every name is good: now the writers start.
     if (wav && !wav_.open(*wav, machine::SoundBlaster::sampleRateHz, error)) return false;
     if (video && !video_.open(*video, machine::SoundBlaster::sampleRateHz, error)) return false;
+    for (const Screenshot& s : pending_) {
+        if (!options.framesDirectory.empty() && FrameDump::mayWrite(options.framesDirectory, s.request.path)) {
+            error = s.request.path + " is one of the names of the frames, given for both --frames and --screenshot; "
+                                     "give the screenshot another name";
+            return false;
+        }
+    }
     if (!options.framesDirectory.empty() && !frames_.open(options.framesDirectory, error)) return false;
     return true;
 }

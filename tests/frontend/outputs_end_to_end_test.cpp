@@ -81,6 +81,7 @@ TEST_F(Outputs, OneFileForTwoOutputsIsRefusedNamingBoth) {
         {{"--screenshot", path("a.png") + "@1", "--screenshot", path("a.png") + "@2"}, "--screenshot", "--screenshot"},
         {{"--ansi", path("end"), "--wav", dir + "/./end"}, "--wav", "--ansi"},
         {{"--frames", path("f"), "--trace", path("f")}, "--trace", "--frames"},
+        {{"--frames", dir, "--screenshot", path("frame_000002.png") + "@1"}, "--frames", "--screenshot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
