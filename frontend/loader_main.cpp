@@ -48,6 +48,9 @@ bool standardOutputWritten(const char* what) {
     return false;
 }
 
+// The first error writing the program's own output (its DOS prints), 0 while none.
+int programOutputError = 0;
+
 // The outputs that follow time keep the end screen a while after the program
 // has exited: the machine idles, silent, and its retraces go on being
 // recorded. The trace records what the program did, and ends with it.
@@ -149,8 +152,8 @@ int loaderMain(const std::vector<std::string>& arguments) {
                                              {defaultEscapeTime + tapLengthNs, machine::keyEscape, false}});
     // DOS's standard output is ours, byte for byte.
     machine.onStandardOutput = [](const uint8_t* bytes, size_t count) {
-        std::fwrite(bytes, 1, count, stdout);
-        std::fflush(stdout);
+        bool ok = std::fwrite(bytes, 1, count, stdout) == count;
+        if ((std::fflush(stdout) != 0 || !ok) && programOutputError == 0 && errno != EPIPE) programOutputError = errno;
     };
 
     RunReport report;
@@ -178,14 +181,18 @@ int loaderMain(const std::vector<std::string>& arguments) {
     const SessionResult& r = report.result;
     bool completed = r.end == SessionResult::End::exited && r.standardOutput.empty();
     if (window && r.end == SessionResult::End::exited) window->showFinalScreen(machine);
-    bool printed = true;
+    bool printed = programOutputError == 0;
+    if (!printed) {
+        std::fprintf(stderr, "loader: cannot write the program's output to standard output: %s\n",
+                     std::strerror(programOutputError));
+    }
     if (options.endScreen && completed) {
         uint8_t cells[4000];
         machine.vga().peekTextScreen(cells);
         TerminalStyle style = terminalStyleOf(STDOUT_FILENO);
         std::fputs(formatTextScreen(cells, 80, 25, textScreenBlinks(machine.vga()), style.colour, style.columns).c_str(),
                    stdout);
-        printed = standardOutputWritten("the end screen");
+        printed = standardOutputWritten("the end screen") && printed;
         if (style.columns > 0 && style.columns < 80) {
             std::fprintf(stderr,
                          "loader: note: the end screen is 80 columns wide and this terminal only %d, so its rows were cut "

@@ -167,8 +167,14 @@ TEST_F(Outputs, WriteErrorsEndTheRunWithTheirReason) {
     Outcome trace = run(dir, with(quick, {"--trace", "/dev/full"}));
     EXPECT_EQ(trace.status, 2);
     EXPECT_NE(trace.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << trace.err;
-    Outcome help = run(dir, {"--help"}, "", ">/dev/full");
-    EXPECT_EQ(help.status, 2);
+    // Standard output on a full device: the help, the program's message, the end screen.
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"},
+                                          std::vector<std::string>{"--headless", "--video", "vga"},
+                                          std::vector<std::string>{"--headless", "--keys", "esc@1", "--sound", "none"}}) {
+        Outcome full = run(dir, args, "", ">/dev/full");
+        EXPECT_EQ(full.status, 2) << args.back();
+        EXPECT_NE(full.err.find("to standard output: No space left on device"), std::string::npos) << full.err;
+    }
 
     std::string small = smallDisk("512k");
     if (small.empty()) GTEST_SKIP() << "cannot mount a small file system here";
