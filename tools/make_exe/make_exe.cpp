@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "file_output/output_group.h"
+
 namespace {
 
 constexpr uint32_t imageBase = 0x100;
@@ -96,14 +98,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string temporary = std::string(argv[3]) + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool written = out != nullptr && std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
-                   std::fwrite(image.data(), 1, image.size(), out) == image.size();
-    if (out != nullptr && std::fclose(out) != 0) written = false;
-    if (!written || std::rename(temporary.c_str(), argv[3]) != 0) {
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "make_exe: cannot write %s\n", argv[3]);
+    file_output::OutputGroup outputs;
+    std::string error;
+    file_output::OutputFile* out = outputs.create("OUTPUT.EXE", argv[3], error);
+    if (out == nullptr || !out->write(header.data(), header.size()) || !out->write(image.data(), image.size()) ||
+        !outputs.commit(error)) {
+        std::fprintf(stderr, "make_exe: %s\n", error.empty() ? out->error().c_str() : error.c_str());
         return 1;
     }
     return 0;
