@@ -34,6 +34,18 @@ void repeatSpan(const machine::Frame& frame, int y, int first, int last, int rep
 
 }  // namespace
 
+bool changedSpan(const machine::Frame& frame, const machine::Frame& before, int y, int& first, int& last) {
+    const size_t at = static_cast<size_t>(y) * frame.width;
+    const uint32_t* now = frame.pixels.data() + at;
+    const uint32_t* was = before.pixels.data() + at;
+    first = 0;
+    while (first < frame.width && now[first] == was[first]) ++first;
+    if (first == frame.width) return false;
+    last = frame.width;
+    while (now[last - 1] == was[last - 1]) --last;
+    return true;
+}
+
 void repeatPixels(const machine::Frame& frame, int repeatX, int repeatY, uint32_t* target, size_t pitchBytes) {
     for (int y = 0; y < frame.height; ++y) repeatSpan(frame, y, 0, frame.width, repeatX, repeatY, target, pitchBytes);
 }
@@ -44,14 +56,8 @@ void repeatChangedPixels(const machine::Frame& frame, const machine::Frame& befo
         int left = frame.width, right = 0;
         const int bandEnd = std::min(band + bandRows, frame.height);
         for (int y = band; y < bandEnd; ++y) {
-            const size_t at = static_cast<size_t>(y) * frame.width;
-            const uint32_t* now = frame.pixels.data() + at;
-            const uint32_t* was = before.pixels.data() + at;
-            int first = 0;
-            while (first < frame.width && now[first] == was[first]) ++first;
-            if (first == frame.width) continue;
-            int last = frame.width;
-            while (now[last - 1] == was[last - 1]) --last;
+            int first = 0, last = 0;
+            if (!changedSpan(frame, before, y, first, last)) continue;
             repeatSpan(frame, y, first, last, repeatX, repeatY, target, pitchBytes);
             left = std::min(left, first);
             right = std::max(right, last);

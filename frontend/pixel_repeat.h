@@ -19,6 +19,10 @@ struct ChangedArea {
     bool operator==(const ChangedArea&) const = default;
 };
 
+// The pixels of row y that differ between two frames of the same size:
+// [first, last), or false when none does.
+bool changedSpan(const machine::Frame& frame, const machine::Frame& before, int y, int& first, int& last);
+
 // Writes frame.width*repeatX x frame.height*repeatY pixels at `target`,
 // whose rows lie `pitchBytes` apart.
 void repeatPixels(const machine::Frame& frame, int repeatX, int repeatY, uint32_t* target, size_t pitchBytes);

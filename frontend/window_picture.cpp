@@ -35,14 +35,12 @@ void WindowPicture::close() {
     if (enlarged_) SDL_DestroyTexture(enlarged_);
     if (picture_) SDL_DestroyTexture(picture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (enlargedSurface_) SDL_FreeSurface(enlargedSurface_);
     abandon();
 }
 
 void WindowPicture::abandon() {
     enlarged_ = picture_ = nullptr;
     renderer_ = nullptr;
-    enlargedSurface_ = nullptr;
     window_ = nullptr;
 }
 
@@ -156,19 +154,22 @@ void WindowPicture::drawOnSurface(const PictureCache& picture) {
     }
     SDL_Rect box{p.x, p.y, p.width, p.height};
     const bool sameFormat = surface->format->format == SDL_PIXELFORMAT_RGB888;
-    if (!p.linear && sameFormat) {
+    const bool sharp = p.linear && (p.repeatX > 1 || p.repeatY > 1);
+    if (sameFormat && (!p.linear || sharp)) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* at = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                static_cast<size_t>(p.y) * surface->pitch + p.x * bytesPerPixel);
         const size_t pitch = static_cast<size_t>(surface->pitch);
-        if (whole) {
-            repeatPixels(frame, p.repeatX, p.repeatY, at, pitch);
-        } else {
-            // Over the frame before: only what changed is written and sent to
-            // the display (a palette step changes a third of the picture).
-            changed_.clear();
-            repeatChangedPixels(frame, before, p.repeatX, p.repeatY, at, pitch, changed_);
+        if (sharp && !sharpScaler_.configuredFor(frame.width, frame.height, p.width, p.height, p.repeatX, p.repeatY)) {
+            sharpScaler_.configure(frame.width, frame.height, p.width, p.height, p.repeatX, p.repeatY);
         }
+        // Over the frame before, only what changed is written and sent to
+        // the display (a palette step changes a third of the picture).
+        changed_.clear();
+        if (sharp && whole) sharpScaler_.scale(frame, at, pitch);
+        else if (sharp) sharpScaler_.scaleChanged(frame, before, at, pitch, changed_);
+        else if (whole) repeatPixels(frame, p.repeatX, p.repeatY, at, pitch);
+        else repeatChangedPixels(frame, before, p.repeatX, p.repeatY, at, pitch, changed_);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (whole) {
             SDL_UpdateWindowSurface(window_);
@@ -178,29 +179,14 @@ void WindowPicture::drawOnSurface(const PictureCache& picture) {
         for (const ChangedArea& a : changed_) rects_.push_back({p.x + a.x, p.y + a.y, a.width, a.height});
         if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
         return;
-    } else {
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.pixels.data()), frame.width,
-                                                                 frame.height, 32, frame.width * bytesPerPixel,
-                                                                 SDL_PIXELFORMAT_RGB888);
-        if (!source) return;
-        if (!sameFormat || !p.linear) {
-            SDL_BlitScaled(source, nullptr, surface, &box);  // nearest, converting to the display's format
-        } else if (p.repeatX == 1 && p.repeatY == 1) {
-            SDL_SoftStretchLinear(source, nullptr, surface, &box);
-        } else {
-            int w = frame.width * p.repeatX, h = frame.height * p.repeatY;
-            if (!enlargedSurface_ || enlargedSurface_->w != w || enlargedSurface_->h != h) {
-                if (enlargedSurface_) SDL_FreeSurface(enlargedSurface_);
-                enlargedSurface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-            }
-            if (enlargedSurface_) {
-                repeatPixels(frame, p.repeatX, p.repeatY, static_cast<uint32_t*>(enlargedSurface_->pixels),
-                             static_cast<size_t>(enlargedSurface_->pitch));
-                SDL_SoftStretchLinear(enlargedSurface_, nullptr, surface, &box);
-            }
-        }
-        SDL_FreeSurface(source);
     }
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.pixels.data()), frame.width,
+                                                             frame.height, 32, frame.width * bytesPerPixel,
+                                                             SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    if (sameFormat) SDL_SoftStretchLinear(source, nullptr, surface, &box);  // smooth
+    else SDL_BlitScaled(source, nullptr, surface, &box);  // nearest, converting to the display's format
+    SDL_FreeSurface(source);
     if (whole) SDL_UpdateWindowSurface(window_);
     else SDL_UpdateWindowSurfaceRects(window_, &box, 1);
 }

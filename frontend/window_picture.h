@@ -16,6 +16,7 @@
 #include "frontend/picture_cache.h"
 #include "frontend/picture_placement.h"
 #include "frontend/pixel_repeat.h"
+#include "frontend/sharp_scale.h"
 #include "machine/vga/frame.h"
 
 namespace frontend {
@@ -52,7 +53,7 @@ private:
     int pictureWidth_ = 0, pictureHeight_ = 0;
     SDL_Texture* enlarged_ = nullptr;  // the frame enlarged by whole factors
     int enlargedWidth_ = 0, enlargedHeight_ = 0;
-    SDL_Surface* enlargedSurface_ = nullptr;  // the same, on the surface path
+    SharpScaler sharpScaler_;                 // the same in one pass, on the surface path
     std::vector<ChangedArea> changed_;        // what a draw changed on the surface
     std::vector<SDL_Rect> rects_;
     PicturePlacement placed_;                 // where the last frame went
