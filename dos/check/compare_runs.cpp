@@ -352,8 +352,8 @@ void maskCycledDacValues(Ops& ops, size_t from) {
 // each machine allows, so only as many of its operations as both ran are
 // compared. After the loop the palette is faded from wherever the cycling
 // stood and the driver silences voices wherever the song stood: there the
-// values of the cycled DAC entries and of the FM chip's registers are not
-// compared, only that the same writes are made.
+// values of the cycled DAC entries are not compared, and each run of FM chip
+// writes only as a run.
 int compareTrace(const char* dosPath, const char* virtualPath) {
     Ops dos, virtualPc;
     if (!readDosTrace(dosPath, dos)) return fail(std::string("the in-program trace is missing, cut short or overflowed: ") + dosPath);
@@ -373,10 +373,23 @@ int compareTrace(const char* dosPath, const char* virtualPath) {
     for (Ops* ops : {&dos, &virtualPc}) {
         const size_t end = ops == &dos ? dosEnd : vEnd;
         maskCycledDacValues(*ops, end);
+        // How many FM registers the driver rewrites to silence its voices
+        // depends on which notes sound at that moment: each run of FM chip
+        // writes counts as one operation.
+        auto isFm = [](const std::string& op) {
+            return op.rfind("out 228 ", 0) == 0 || op.rfind("out 229 ", 0) == 0 || op.rfind("out 388 ", 0) == 0 ||
+                   op.rfind("out 389 ", 0) == 0;
+        };
+        Ops after;
         for (size_t i = end; i < ops->size(); ++i) {
-            std::string& op = (*ops)[i];
-            if (op.rfind("out 229 <- ", 0) == 0 || op.rfind("out 389 <- ", 0) == 0) op = op.substr(0, 11) + "*";
+            if (!isFm((*ops)[i])) {
+                after.push_back((*ops)[i]);
+            } else if (after.empty() || after.back() != "out fm (as the song stood)") {
+                after.push_back("out fm (as the song stood)");
+            }
         }
+        ops->resize(end);
+        ops->insert(ops->end(), after.begin(), after.end());
     }
     auto firstDifference = [](const Ops& a, size_t aFrom, size_t aTo, const Ops& b, size_t bFrom, size_t bTo,
                               bool prefixOnly) -> long {
