@@ -112,7 +112,6 @@ bool readMidiFile(const std::string& name, const std::vector<uint8_t>& file, Mid
     }
     out = MidiFile{};
     out.format = static_cast<int>(bigEndian(file, 8, 2));
-    int declaredTracks = static_cast<int>(bigEndian(file, 10, 2));
     uint32_t division = bigEndian(file, 12, 2);
     if (out.format > 1) {
         error = name + " is a MIDI file of format " + std::to_string(out.format) +
@@ -156,8 +155,7 @@ bool readMidiFile(const std::string& name, const std::vector<uint8_t>& file, Mid
         error = name + " holds no track (\"MTrk\" chunk)";
         return false;
     }
-    out.tracks = track;
-    (void)declaredTracks;  // the chunks found are what counts
+    out.tracks = track;  // the chunks found, whatever the header's count says
 
     std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
         if (a.event.tick != b.event.tick) return a.event.tick < b.event.tick;

@@ -27,15 +27,15 @@ namespace {
 constexpr int exitBadInput = 2;
 constexpr int exitCannotWrite = 1;
 
-int usage() {
-    std::fprintf(stderr,
+int usage(std::FILE* to = stderr) {
+    std::fprintf(to,
                  "usage: make_loader_exe [--picture FILE.png] [--ramp FROM:TO] [--end-screen FILE] [--song FILE]\n"
                  "                       [--template LOADER.EXE] OUTPUT.EXE\n"
                  "Writes OUTPUT.EXE: LOADER.EXE for a 386 under DOS, carrying the picture (an indexed 640x480 PNG\n"
                  "as it is, its entries 234-249 cycling; any other PNG converted to 234 colours), the end screen\n"
                  "(ANSI art or a 4000-byte .bin, rows 24 and 25 blank) and the song (CMF, or a MIDI file\n"
                  "converted); what is not given stays the built-in asset.\n");
-    return exitBadInput;
+    return to == stderr ? exitBadInput : 0;
 }
 
 int fail(const std::string& message, int status) {
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
                               : arg == "--song" ? &choice.songPath
                               : arg == "--template" ? &templatePath
                                                     : nullptr;
-        if (arg == "--help" || arg == "-h") return usage(), 0;
+        if (arg == "--help" || arg == "-h") return usage(stdout);
         if (target != nullptr) {
             if (i + 1 >= argc) return fail("option " + arg + " needs a value", exitBadInput);
             *target = argv[++i];
