@@ -400,13 +400,21 @@ int compareTrace(const char* dosPath, const char* virtualPath) {
         if (!prefixOnly && aTo - aFrom != bTo - bFrom) return static_cast<long>(n);
         return -1;
     };
+    // A song that ends restarts at whatever loop pass the wall clock gives:
+    // the loop is compared up to the first restart (a far call to the driver).
+    auto loopEnd = [](const Ops& ops, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (ops[i].rfind("call ", 0) == 0) return i;
+        }
+        return to;
+    };
     struct Part {
         const char* name;
         size_t dosFrom, dosTo, vFrom, vTo;
         bool prefixOnly;
     };
     const Part parts[] = {{"set-up and reveal", 0, dosStart, 0, vStart, false},
-                          {"show loop", dosStart, dosEnd, vStart, vEnd, true},
+                          {"show loop", dosStart, loopEnd(dos, dosStart, dosEnd), vStart, loopEnd(virtualPc, vStart, vEnd), true},
                           {"fade, text mode and slide", dosEnd, dos.size(), vEnd, virtualPc.size(), false}};
     size_t compared = 0;
     for (const Part& p : parts) {
