@@ -35,7 +35,7 @@ fi
 dist=web/node_modules/emulators/dist
 rm -rf "$out.part"
 mkdir -p "$out.part/emulators"
-cp web/src/index.html web/src/page.css web/src/page.js web/src/audio-feed.js web/src/dosbox.conf "$out.part/"
+cp web/src/index.html web/src/page.css web/src/page.js web/src/audio-feed.js web/src/sample-queue.js web/src/dosbox.conf "$out.part/"
 cp "$dist/emulators.js" "$dist/wdosbox.js" "$dist/wdosbox.wasm" "$out.part/emulators/"
 cp web/node_modules/emulators/LICENSE "$out.part/emulators/LICENSE"
 cp "$exe" "$out.part/LOADER.EXE"

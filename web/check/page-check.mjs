@@ -1,6 +1,7 @@
 // Loads the web page in headless Chromium from a server on the loopback address
 // and checks it as a visitor would see it, against the virtual PC's run:
-//   - every request the page makes stays on the loopback address;
+//   - every request the page makes stays on the loopback address, and the
+//     browser's network log shows nothing else leaving it either;
 //   - the picture after the reveal, scaling undone, equals the virtual PC's
 //     outside the pixels of palette entries 234-249 (those cycle);
 //   - the audio graph runs and its output is not silent (and how closely the
@@ -8,7 +9,8 @@
 //   - Escape leads to the end screen: its 25 text rows in the virtual PC's
 //     colours and layout, every cell the end screen's character in DOSBox's
 //     own font; and it stays in view;
-//   - on a touch screen a tap starts the show and a tap ends it.
+//   - on a touch screen a tap starts the show and a tap ends it;
+//   - served over plain http from a host name, the show runs with sound.
 // Usage:
 //   node page-check.mjs --url URL --out DIR --show-reference PNG --picture PICTURE.BIN
 //                       --end-reference PNG --end-screen END_SCREEN.BIN --dosbox-wasm WDOSBOX.WASM
@@ -20,6 +22,7 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
 import { readDosboxFont } from "./dosbox-font.mjs";
+import { isLoopbackAddress, readNetLog, resolverHost } from "./netlog.mjs";
 import { bestCorrelation, envelopeSeconds, onset, wavEnvelope } from "./sound.mjs";
 import { checkGlyphs, compare, compareTextCells, decodePng, readPng, unscale, writePng } from "./images.mjs";
 
@@ -74,28 +77,40 @@ function findOnPath(name) {
   return null;
 }
 
-// Loopback: 127.0.0.0/8, localhost or ::1, or a blob: URL made by such a page.
+// A host name that one run maps to 127.0.0.1 (--host-resolver-rules, so no
+// name is ever looked up): a page served from it is not a secure context.
+const insecureHost = "loader.test";
+
+// Loopback: 127.0.0.0/8, localhost, ::1 or the mapped name, or a blob: URL
+// made by such a page.
 function isLoopback(url) {
   const parsed = new URL(url);
   if (parsed.protocol === "data:") return true;
   if (parsed.protocol === "blob:") return isLoopback(url.slice("blob:".length));
-  const host = parsed.hostname;
-  return /^127\.\d+\.\d+\.\d+$/.test(host) || host === "localhost" || host === "[::1]";
+  return isLoopbackAddress(parsed.host) || parsed.hostname === insecureHost;
 }
 
+// Every host name but the mapped one fails at once, without a lookup: the
+// browser's own background requests (update checks, account lists) are
+// refused before they could leave the machine.
+const refuseOtherNames = "MAP * ~NOTFOUND, EXCLUDE 127.0.0.1";
+
 const requests = [];
-async function launch(contextOptions) {
+const netLogs = [];
+async function launch(name, contextOptions, hostRules = refuseOtherNames) {
   const executablePath = findOnPath("chromium");
   if (executablePath === null) throw new Error("no chromium on PATH (install it: scripts/deps.sh web)");
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "loader-web-check-"));
   const isRoot = process.getuid && process.getuid() === 0;
+  const netLog = path.join(options.out, `netlog-${name}.json`);
+  netLogs.push(netLog);
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath,
     headless: true,
     // Playwright adds --no-sandbox exactly when the sandbox is off: only as root.
     chromiumSandbox: !isRoot,
     args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"],
+      "--disable-component-update", "--disable-sync", `--host-resolver-rules=${hostRules}`, `--log-net-log=${netLog}`],
     ...contextOptions,
   });
   context.on("request", (request) => requests.push(request.url()));
@@ -166,7 +181,7 @@ function textVerdict(shown, reference, font, endScreen) {
 
 // The show in a desktop-sized window, started with a key, ended with Escape.
 async function keyboardRun() {
-  const { page, close } = await launch({ viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1 });
+  const { page, close } = await launch("keyboard", { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1 });
   try {
     await page.goto(options.url);
     await page.keyboard.press("Enter");
@@ -254,7 +269,7 @@ async function keyboardRun() {
 
 // A phone held upright: a tap starts the show, a tap ends it.
 async function touchRun() {
-  const { page, close } = await launch({ viewport: { width: 400, height: 760 }, deviceScaleFactor: 1, hasTouch: true });
+  const { page, close } = await launch("touch", { viewport: { width: 400, height: 760 }, deviceScaleFactor: 1, hasTouch: true });
   try {
     await page.goto(options.url);
     await page.tap("#display");
@@ -280,7 +295,31 @@ async function touchRun() {
   }
 }
 
-for (const run of [keyboardRun, touchRun]) {
+// The page served over plain http from a host name, as from a sysop's site
+// without TLS: no secure context, so no AudioWorklet; the sound goes through
+// a ScriptProcessorNode.
+async function insecureRun() {
+  const { page, close } = await launch("plain-http", { viewport: { width: 1000, height: 800 } },
+    `MAP ${insecureHost} 127.0.0.1, ${refuseOtherNames}`);
+  try {
+    const url = new URL(options.url);
+    url.hostname = insecureHost;
+    await page.goto(url.href);
+    const secure = await page.evaluate(() => window.isSecureContext);
+    await page.keyboard.press("Enter");
+    await waitForPhase(page, "show", timeoutMs);
+    await page.waitForTimeout(4000);
+    const state = await pageState(page);
+    record("served over plain http from a host name (no secure context), the show runs with sound",
+      !secure && state.audioFeed === "script processor" && state.audioState === "running" && state.audioPeakLevel > 0.001,
+      [`${url.href}: secure context ${secure}, frame ${state.frameWidth}x${state.frameHeight}, sound through the ${state.audioFeed}, ` +
+        `AudioContext "${state.audioState}", peak RMS ${state.audioPeakLevel.toFixed(4)}`]);
+  } finally {
+    await close();
+  }
+}
+
+for (const run of [keyboardRun, touchRun, insecureRun]) {
   try {
     await run();
   } catch (error) {
@@ -293,6 +332,30 @@ const unique = [...new Set(requests.map((url) => url.replace(/^blob:.*/, "blob:(
 record("every request stays on the loopback address", outside.length === 0 && requests.length > 0,
   [`${requests.length} requests, ${outside.length} not to the loopback address`,
     ...unique.map((url) => `requested: ${url}`), ...outside.map((url) => `OUTSIDE: ${url}`)]);
+
+// The browser's own record of its network use, page and background alike.
+const net = { urls: [], tcpAddresses: [], resolvedHosts: [], udpAddresses: [], udpBytesSent: 0 };
+for (const file of netLogs) {
+  try {
+    const one = readNetLog(file);
+    for (const key of ["urls", "tcpAddresses", "resolvedHosts", "udpAddresses"]) net[key].push(...one[key]);
+    net.udpBytesSent += one.udpBytesSent;
+  } catch (error) {
+    net.unreadable = `${file}: ${error.message}`;
+  }
+}
+const farTcp = net.tcpAddresses.filter((a) => !isLoopbackAddress(a));
+const lookedUp = net.resolvedHosts.map(resolverHost).filter((h) => !isLoopbackAddress(h) && h !== "~notfound" && h !== insecureHost);
+const background = [...new Set(net.urls.filter((url) => !isLoopback(url)).map((url) => new URL(url).host))];
+record("nothing left the loopback address (the browser's network log)",
+  !net.unreadable && net.tcpAddresses.length > 0 && farTcp.length === 0 && lookedUp.length === 0 && net.udpBytesSent === 0,
+  [...(net.unreadable ? [`unreadable: ${net.unreadable}`] : []),
+    `${net.urls.length} URL requests; the browser's own background ones went to ${background.join(", ") || "no other host"} ` +
+      "and were refused by the resolver rule, their names never looked up",
+    `${net.tcpAddresses.length} TCP connection attempts, ${farTcp.length} to another address${farTcp.length ? `: ${[...new Set(farTcp)].join(", ")}` : ""}`,
+    `${net.resolvedHosts.length} host resolutions, ${lookedUp.length} of a real name${lookedUp.length ? `: ${[...new Set(lookedUp)].join(", ")}` : ""}`,
+    `UDP: ${net.udpAddresses.length} sockets connected (${[...new Set(net.udpAddresses)].join(", ") || "none"}; ` +
+      `the resolver's route probe, which sends nothing), ${net.udpBytesSent} bytes sent`]);
 
 const failed = results.filter((r) => !r.passed).length;
 console.log(`web-check: ${results.length - failed} passed, ${failed} failed`);

@@ -14,6 +14,8 @@
 // DOSBox reports a frame size for each mode; every VGA text mode has 400 lines
 // (640x400 or 720x400, by the card's character width) and the show's mode 480.
 
+import { SampleQueue } from "./sample-queue.js";
+
 const sampleRateHz = 44100;       // the [mixer] rate of dosbox.conf
 const dosboxEscape = 256;         // the emulators package's key code for Escape
 const textModeLines = 400;
@@ -28,6 +30,7 @@ const state = {
   frameHeight: 0,
   framesDrawn: 0,
   audioState: "none",
+  audioFeed: "none",   // "worklet", or "script processor" outside a secure context
   audioLevel: 0,       // RMS of the last analyser window
   audioPeakLevel: 0,   // the largest audioLevel seen
   // The loudness of the sound DOSBox made, RMS per 10 ms of its samples from
@@ -69,13 +72,28 @@ function startAudio() {
   setInterval(measure, 50);
   ctx.onstatechange = () => { state.audioState = ctx.state; };
   ctx.resume();
-  const ready = ctx.audioWorklet.addModule("audio-feed.js").then(() => {
+  return { ctx, ready: startFeed(ctx, analyser) };
+}
+
+// Where the sound goes in: an AudioWorklet, or, in a page that is not a secure
+// context (plain http from another host), where browsers offer none, a
+// ScriptProcessorNode. Resolves to a function that takes DOSBox's blocks.
+async function startFeed(ctx, destination) {
+  if (ctx.audioWorklet) {
+    await ctx.audioWorklet.addModule("audio-feed.js");
     const feed = new AudioWorkletNode(ctx, "dosbox-feed",
       { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
-    feed.connect(analyser);
-    return feed;
-  });
-  return { ctx, ready };
+    feed.connect(destination);
+    state.audioFeed = "worklet";
+    return (samples) => feed.port.postMessage(samples);
+  }
+  const queue = new SampleQueue();
+  const processor = ctx.createScriptProcessor(2048, 0, 1);
+  processor.onaudioprocess = (event) => queue.fill(event.outputBuffer.getChannelData(0));
+  processor.connect(destination);
+  state.audioFeed = "script processor";
+  return (samples) => queue.push(samples);
+
 }
 
 const envelopeWindow = sampleRateHz / 100;
@@ -144,7 +162,7 @@ async function boot() {
   how.textContent = "Starting DOSBox...";
   audio = startAudio();
   try {
-    const [exe, dosboxConf, feed] = await Promise.all([
+    const [exe, dosboxConf, play] = await Promise.all([
       fetch("LOADER.EXE").then((r) => r.arrayBuffer()),
       fetch("dosbox.conf").then((r) => r.text()),
       audio.ready,
@@ -161,7 +179,7 @@ async function boot() {
     events.onFrame(onFrame);
     events.onSoundPush((samples) => {
       measureEnvelope(samples);
-      feed.port.postMessage(samples);
+      play(samples);
     });
     if (commandInterface.soundFrequency() !== sampleRateHz && commandInterface.soundFrequency() !== 0) {
       console.warn("DOSBox mixes at", commandInterface.soundFrequency(), "Hz, the page plays at", sampleRateHz);
