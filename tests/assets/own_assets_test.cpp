@@ -33,7 +33,7 @@ TEST(OwnAssets, TheLoaderShowsAConvertedPictureAsTheToolPreviewsIt) {
                                               (dir / "palette.bin").string(), "--preview", (dir / "preview.png").string()});
     ASSERT_EQ(tool.exitCode, 0) << tool.errors;
     Outcome shown = runTool("loader", {"--headless", "--picture", (dir / "photo.png").string(), "--sound", "none",
-                                       "--no-end-screen", "--keys", "esc@6", "--screenshot",
+                                       "--no-end-screen", "--keys", "esc@6", "--max-time", "21", "--screenshot",
                                        (dir / "shot.png@5").string()});
     ASSERT_EQ(shown.exitCode, 0) << shown.errors;
     EXPECT_NE(shown.errors.find("converted: scaled to 640x427"), std::string::npos) << shown.errors;
@@ -176,7 +176,7 @@ TEST(OwnAssets, AnAssetThatCannotBeUsedStopsTheRunWithStatusTwoAndNothingWritten
         c.make(input);
         if (fs::exists(input.string() + ".bin")) input += ".bin";
         Outcome out = runTool("loader", {"--headless", c.option, input.string(), "--wav", (dir / "song.wav").string(),
-                                         "--screenshot", (dir / "shot.png@1").string(), "--keys", "esc@2"});
+                                         "--screenshot", (dir / "shot.png@1").string(), "--keys", "esc@2", "--max-time", "17"});
         EXPECT_EQ(out.exitCode, 2);
         EXPECT_NE(out.errors.find(c.message), std::string::npos) << out.errors;
         EXPECT_NE(out.errors.find(c.option), std::string::npos) << out.errors;
@@ -189,7 +189,7 @@ TEST(OwnAssets, AnAssetThatCannotBeUsedStopsTheRunWithStatusTwoAndNothingWritten
     for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
              {"--screenshot", (dir / "photo.png@3").string()}, {"--wav", (dir / "photo.png").string()}}) {
         SCOPED_TRACE(output[0]);
-        std::vector<std::string> args = {"--headless", "--picture", (dir / "photo.png").string(), "--keys", "esc@4"};
+        std::vector<std::string> args = {"--headless", "--picture", (dir / "photo.png").string(), "--keys", "esc@4", "--max-time", "19"};
         args.insert(args.end(), output.begin(), output.end());
         Outcome over = runTool("loader", args);
         EXPECT_EQ(over.exitCode, 2);

@@ -210,7 +210,7 @@ std::vector<int16_t> songAsHeard(const std::string& midi, int& rate) {
     fs::path dir = freshFolder();
     writeBytes(dir / "tune.mid", midi);
     Outcome out = runTool("loader", {"--headless", "--song", (dir / "tune.mid").string(), "--wav", (dir / "tune.wav").string(),
-                                     "--no-end-screen", "--keys", "esc@20"});
+                                     "--no-end-screen", "--keys", "esc@20", "--max-time", "35"});
     EXPECT_EQ(out.exitCode, 0) << out.errors;
     std::vector<int16_t> samples = readWav(dir / "tune.wav", rate);
     size_t onset = 0;

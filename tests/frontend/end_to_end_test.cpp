@@ -214,7 +214,7 @@ TEST_F(EndToEnd, MaxTimeStopsARunWithExitFour) {
 // The card's line out is AC-coupled: the OPL2's offset of about -900 LSB while
 // notes sound does not reach the WAV.
 TEST_F(EndToEnd, TheWavHasNoDcOffset) {
-    Outcome r = run({"--headless", "--keys", "esc@10", "--no-end-screen", "--wav", dir + "/song.wav"});
+    Outcome r = run({"--headless", "--keys", "esc@10", "--max-time", "25", "--no-end-screen", "--wav", dir + "/song.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string wav = slurp(dir + "/song.wav");
     ASSERT_GT(wav.size(), 44u + 49716u * 2 * 9);
