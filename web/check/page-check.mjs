@@ -17,12 +17,10 @@
 //                       --sound-reference WAV (the virtual PC's sound up to its Escape)
 // Prints what it compared and "N passed, M failed"; exits 1 on any failure.
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
-import { chromium } from "playwright-core";
+import { insecureHost, isLoopback, launch, networkVerdict, refuseOtherNames, requests } from "./browser.mjs";
 import { readDosboxFont } from "./dosbox-font.mjs";
-import { isLoopbackAddress, readNetLog, resolverHost } from "./netlog.mjs";
 import { bestCorrelation, envelopeSeconds, onset, wavEnvelope } from "./sound.mjs";
 import { checkGlyphs, compare, compareTextCells, decodePng, readPng, unscale, writePng } from "./images.mjs";
 
@@ -64,64 +62,6 @@ function record(name, passed, details) {
   results.push({ name, passed });
   console.log(`${passed ? "PASS" : "FAIL"} ${name}`);
   for (const line of details) console.log(`     ${line}`);
-}
-
-function findOnPath(name) {
-  for (const dir of (process.env.PATH || "").split(":")) {
-    const candidate = path.join(dir, name);
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch { /* not here */ }
-  }
-  return null;
-}
-
-// A host name that one run maps to 127.0.0.1 (--host-resolver-rules, so no
-// name is ever looked up): a page served from it is not a secure context.
-const insecureHost = "loader.test";
-
-// Loopback: 127.0.0.0/8, localhost, ::1 or the mapped name, or a blob: URL
-// made by such a page.
-function isLoopback(url) {
-  const parsed = new URL(url);
-  if (parsed.protocol === "data:") return true;
-  if (parsed.protocol === "blob:") return isLoopback(url.slice("blob:".length));
-  return isLoopbackAddress(parsed.host) || parsed.hostname === insecureHost;
-}
-
-// Every host name but the mapped one fails at once, without a lookup: the
-// browser's own background requests (update checks, account lists) are
-// refused before they could leave the machine.
-const refuseOtherNames = "MAP * ~NOTFOUND, EXCLUDE 127.0.0.1";
-
-const requests = [];
-const netLogs = [];
-async function launch(name, contextOptions, hostRules = refuseOtherNames) {
-  const executablePath = findOnPath("chromium");
-  if (executablePath === null) throw new Error("no chromium on PATH (install it: scripts/deps.sh web)");
-  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "loader-web-check-"));
-  const isRoot = process.getuid && process.getuid() === 0;
-  const netLog = path.join(options.out, `netlog-${name}.json`);
-  netLogs.push(netLog);
-  const context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath,
-    headless: true,
-    // Playwright adds --no-sandbox exactly when the sandbox is off: only as root.
-    chromiumSandbox: !isRoot,
-    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", `--host-resolver-rules=${hostRules}`, `--log-net-log=${netLog}`],
-    ...contextOptions,
-  });
-  context.on("request", (request) => requests.push(request.url()));
-  // Whatever would leave the machine is refused before it goes, and counted.
-  await context.route("**/*", (route) => (isLoopback(route.request().url()) ? route.continue() : route.abort()));
-  const page = context.pages()[0] ?? await context.newPage();
-  page.on("pageerror", (error) => console.log(`     page error: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") console.log(`     page ${message.type()}: ${message.text()}`);
-  });
-  return { context, page, close: async () => { await context.close(); fs.rmSync(userDataDir, { recursive: true, force: true }); } };
 }
 
 // The page's state without its sound envelope (read once, at the end of the
@@ -181,7 +121,7 @@ function textVerdict(shown, reference, font, endScreen) {
 
 // The show in a desktop-sized window, started with a key, ended with Escape.
 async function keyboardRun() {
-  const { page, close } = await launch("keyboard", { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1 });
+  const { page, close } = await launch("keyboard", options.out, { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1 });
   try {
     await page.goto(options.url);
     await page.keyboard.press("Enter");
@@ -269,7 +209,7 @@ async function keyboardRun() {
 
 // A phone held upright: a tap starts the show, a tap ends it.
 async function touchRun() {
-  const { page, close } = await launch("touch", { viewport: { width: 400, height: 760 }, deviceScaleFactor: 1, hasTouch: true });
+  const { page, close } = await launch("touch", options.out, { viewport: { width: 400, height: 760 }, deviceScaleFactor: 1, hasTouch: true });
   try {
     await page.goto(options.url);
     await page.tap("#display");
@@ -299,7 +239,7 @@ async function touchRun() {
 // without TLS: no secure context, so no AudioWorklet; the sound goes through
 // a ScriptProcessorNode.
 async function insecureRun() {
-  const { page, close } = await launch("plain-http", { viewport: { width: 1000, height: 800 } },
+  const { page, close } = await launch("plain-http", options.out, { viewport: { width: 1000, height: 800 } },
     `MAP ${insecureHost} 127.0.0.1, ${refuseOtherNames}`);
   try {
     const url = new URL(options.url);
@@ -333,29 +273,8 @@ record("every request stays on the loopback address", outside.length === 0 && re
   [`${requests.length} requests, ${outside.length} not to the loopback address`,
     ...unique.map((url) => `requested: ${url}`), ...outside.map((url) => `OUTSIDE: ${url}`)]);
 
-// The browser's own record of its network use, page and background alike.
-const net = { urls: [], tcpAddresses: [], resolvedHosts: [], udpAddresses: [], udpBytesSent: 0 };
-for (const file of netLogs) {
-  try {
-    const one = readNetLog(file);
-    for (const key of ["urls", "tcpAddresses", "resolvedHosts", "udpAddresses"]) net[key].push(...one[key]);
-    net.udpBytesSent += one.udpBytesSent;
-  } catch (error) {
-    net.unreadable = `${file}: ${error.message}`;
-  }
-}
-const farTcp = net.tcpAddresses.filter((a) => !isLoopbackAddress(a));
-const lookedUp = net.resolvedHosts.map(resolverHost).filter((h) => !isLoopbackAddress(h) && h !== "~notfound" && h !== insecureHost);
-const background = [...new Set(net.urls.filter((url) => !isLoopback(url)).map((url) => new URL(url).host))];
-record("nothing left the loopback address (the browser's network log)",
-  !net.unreadable && net.tcpAddresses.length > 0 && farTcp.length === 0 && lookedUp.length === 0 && net.udpBytesSent === 0,
-  [...(net.unreadable ? [`unreadable: ${net.unreadable}`] : []),
-    `${net.urls.length} URL requests; the browser's own background ones went to ${background.join(", ") || "no other host"} ` +
-      "and were refused by the resolver rule, their names never looked up",
-    `${net.tcpAddresses.length} TCP connection attempts, ${farTcp.length} to another address${farTcp.length ? `: ${[...new Set(farTcp)].join(", ")}` : ""}`,
-    `${net.resolvedHosts.length} host resolutions, ${lookedUp.length} of a real name${lookedUp.length ? `: ${[...new Set(lookedUp)].join(", ")}` : ""}`,
-    `UDP: ${net.udpAddresses.length} sockets connected (${[...new Set(net.udpAddresses)].join(", ") || "none"}; ` +
-      `the resolver's route probe, which sends nothing), ${net.udpBytesSent} bytes sent`]);
+const network = networkVerdict();
+record("nothing left the loopback address (the browser's network log)", network.passed, network.lines);
 
 const failed = results.filter((r) => !r.passed).length;
 console.log(`web-check: ${results.length - failed} passed, ${failed} failed`);
