@@ -57,13 +57,13 @@ bool RunOutputs::openFiles(const Options& options, std::string& error) {
         return false;
     }
     if (!options.recordPath.empty()) {
-        if (!VideoRecorder::ffmpegAvailable()) {
-            error = "--record needs ffmpeg, and there is no ffmpeg on PATH (install it, e.g. apt-get install ffmpeg)";
-            return false;
-        }
         if (!videoFormatFor(options.recordPath)) {
             error = "--record " + options.recordPath + ": the name must end in one of " + videoFormatNames() +
                     ", which say the container to write";
+            return false;
+        }
+        if (!VideoRecorder::ffmpegAvailable()) {
+            error = "--record needs ffmpeg, and there is no ffmpeg on PATH (install it, e.g. apt-get install ffmpeg)";
             return false;
         }
     }
