@@ -55,6 +55,12 @@ function fitCanvas() {
 window.addEventListener("resize", fitCanvas);
 fitCanvas();
 
+// Until the first gesture the screen says what it waits for.
+context2d.fillStyle = "#aaaaaa";
+context2d.font = "20px monospace";
+context2d.textAlign = "center";
+context2d.fillText("Press a key or tap to start", canvas.width / 2, canvas.height / 2);
+
 function startAudio() {
   const ctx = new AudioContext({ sampleRate: sampleRateHz, latencyHint: "interactive" });
   const analyser = ctx.createAnalyser();
