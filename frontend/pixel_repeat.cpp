@@ -38,9 +38,10 @@ bool changedSpan(const machine::Frame& frame, const machine::Frame& before, int 
     const size_t at = static_cast<size_t>(y) * frame.width;
     const uint32_t* now = frame.pixels.data() + at;
     const uint32_t* was = before.pixels.data() + at;
+    // Most rows that did not change are told by memcmp's wide compares.
+    if (std::memcmp(now, was, static_cast<size_t>(frame.width) * sizeof(uint32_t)) == 0) return false;
     first = 0;
-    while (first < frame.width && now[first] == was[first]) ++first;
-    if (first == frame.width) return false;
+    while (now[first] == was[first]) ++first;
     last = frame.width;
     while (now[last - 1] == was[last - 1]) --last;
     return true;
