@@ -185,7 +185,10 @@ AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
             column = 0;
             row = row < rows ? row + 1 : rows;
         }
-        if (row >= rows) return fail("text below row 25" + where(row, column) + ": the art is taller than 25 rows");
+        if (row >= rows)
+            return fail("text below row 25" + where(row, column) +
+                        ": the art is taller than the screen; the end screen shows its first 23 rows, so cut it to "
+                        "those in an ANSI editor");
         screen.character(row, column) = b;
         screen.attribute(row, column) = pen.attribute();
         ++column;
