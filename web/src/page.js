@@ -99,7 +99,6 @@ async function startFeed(ctx, destination) {
   processor.connect(destination);
   state.audioFeed = "script processor";
   return (samples) => queue.push(samples);
-
 }
 
 const envelopeWindow = sampleRateHz / 100;
@@ -163,14 +162,21 @@ function drawFrame() {
   state.framesDrawn++;
 }
 
+// A file of the page, or an error naming it when the server does not have it.
+async function fetchFile(name) {
+  const response = await fetch(name);
+  if (!response.ok) throw new Error(`${name} is missing from the page's folder (${response.status}); build the page with scripts/web-build.sh`);
+  return response;
+}
+
 async function boot() {
   state.phase = "booting";
   how.textContent = "Starting DOSBox...";
   audio = startAudio();
   try {
     const [exe, dosboxConf, play] = await Promise.all([
-      fetch("LOADER.EXE").then((r) => r.arrayBuffer()),
-      fetch("dosbox.conf").then((r) => r.text()),
+      fetchFile("LOADER.EXE").then((r) => r.arrayBuffer()),
+      fetchFile("dosbox.conf").then((r) => r.text()),
       audio.ready,
     ]);
     const emulators = window.emulators;
@@ -192,12 +198,14 @@ async function boot() {
     }
   } catch (e) {
     state.error = String(e);
-    how.textContent = `DOSBox did not start: ${e}`;
+    how.textContent = `The show could not start: ${e.message ?? e}`;
     throw e;
   }
 }
 
 function onGesture(event) {
+  // Browser shortcuts (Ctrl+R, Alt+Left, ...) stay the browser's.
+  if (event.type === "keydown" && (event.ctrlKey || event.altKey || event.metaKey)) return;
   if (state.phase === "waiting") {
     event.preventDefault();
     boot();
