@@ -20,13 +20,14 @@ const std::vector<VideoFormat>& videoFormats() {
     static const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"};
     static const std::vector<std::string> aac = {"-c:a", "aac", "-b:a", "192k"};
     static const std::vector<VideoFormat> formats = {
-        {".mp4", "mp4", "MP4 with H.264 and AAC", h264, aac},
-        {".m4v", "mp4", "MP4 with H.264 and AAC", h264, aac},
-        {".mov", "mov", "QuickTime with H.264 and AAC", h264, aac},
-        {".mkv", "matroska", "Matroska with H.264 and AAC", h264, aac},
+        {".mp4", "mp4", "MP4 with H.264 and AAC", h264, aac, {}},
+        {".m4v", "mp4", "MP4 with H.264 and AAC", h264, aac, {}},
+        {".mov", "mov", "QuickTime with H.264 and AAC", h264, aac, {}},
+        {".mkv", "matroska", "Matroska with H.264 and AAC", h264, aac, {}},
         {".webm", "webm", "WebM with VP9 and Opus",
          {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "24", "-b:v", "0"},
-         {"-c:a", "libopus", "-b:a", "160k"}},
+         {"-c:a", "libopus", "-b:a", "160k"},
+         {}},
         // AVI keeps H.264 as a byte stream with start codes, not as Matroska's length-prefixed units.
         {".avi", "avi", "AVI with H.264 and MP3", h264, {"-c:a", "libmp3lame", "-b:a", "192k"}, {"-bsf:v", "h264_mp4toannexb"}},
     };
