@@ -53,7 +53,8 @@ int clamp(int value, int low, int high) { return value < low ? low : value > hig
 // The file without its SAUCE record and comment block; `sauce` filled in.
 size_t endBeforeSauce(const std::vector<uint8_t>& bytes, Sauce& sauce) {
     size_t end = bytes.size();
-    if (end < sauceBytes || std::string(bytes.end() - sauceBytes, bytes.end() - sauceBytes + 7) != "SAUCE00") return end;
+    if (end < sauceBytes || std::string(bytes.end() - sauceBytes, bytes.end() - sauceBytes + 7) != "SAUCE00")
+        return end;
     const uint8_t* record = bytes.data() + end - sauceBytes;
     end -= sauceBytes;
     sauce.present = true;
@@ -122,7 +123,8 @@ AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
                     privateMode = true;
                 } else {
                     value = (value < 0 ? 0 : value) * 10 + (text[i] - '0');
-                    if (value > largestParameter) return fail("a number too large in an escape sequence" + where(row, column));
+                    if (value > largestParameter)
+                        return fail("a number too large in an escape sequence" + where(row, column));
                 }
                 ++i;
             }
@@ -154,33 +156,47 @@ AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
                 case 'f':
                     row = (params.size() > 0 && params[0] > 0 ? params[0] : 1) - 1;
                     column = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
-                    if (row >= rows || column >= columns) return fail("a cursor position outside 80x25" + where(row, column));
+                    if (row >= rows || column >= columns)
+                        return fail("a cursor position outside 80x25" + where(row, column));
                     break;
                 case 's': savedRow = row, savedColumn = column; break;
                 case 'u': row = savedRow, column = savedColumn; break;
                 case 'J':
-                    if (params.empty() || params[0] != 2) return fail("only ESC[2J clearing is supported" + where(row, column));
+                    if (params.empty() || params[0] != 2)
+                        return fail("only ESC[2J clearing is supported" + where(row, column));
                     screen = Screen{};
                     row = column = 0;
                     break;
                 case 'K':
                     if (row >= rows) return fail("a row cleared below row 25" + where(row, column));
-                    for (int x = column; x < columns; ++x) screen.character(row, x) = space, screen.attribute(row, x) = pen.attribute();
+                    for (int x = column; x < columns; ++x)
+                        screen.character(row, x) = space, screen.attribute(row, x) = pen.attribute();
                     break;
                 case 'h':
                 case 'l':
                     // Mode switches (line wrap, cursor) change nothing on the stored screen but iCE colours.
-                    if (privateMode && !params.empty() && params[0] == iceColoursMode) result.iceColours = command == 'h';
+                    if (privateMode && !params.empty() && params[0] == iceColoursMode)
+                        result.iceColours = command == 'h';
                     break;
                 default:
-                    return fail(std::string("an unsupported escape sequence ending in '") + static_cast<char>(command) + "'" +
-                                where(row, column));
+                    return fail(std::string("an unsupported escape sequence ending in '") + static_cast<char>(command) +
+                                "'" + where(row, column));
             }
             continue;
         }
-        if (b == carriageReturn) { column = 0; continue; }
-        if (b == lineFeed) { row = row < rows ? row + 1 : rows; column = 0; continue; }
-        if (b == tab) { column = column + 8 - column % 8 > columns - 1 ? columns - 1 : column + 8 - column % 8; continue; }
+        if (b == carriageReturn) {
+            column = 0;
+            continue;
+        }
+        if (b == lineFeed) {
+            row = row < rows ? row + 1 : rows;
+            column = 0;
+            continue;
+        }
+        if (b == tab) {
+            column = column + 8 - column % 8 > columns - 1 ? columns - 1 : column + 8 - column % 8;
+            continue;
+        }
         if (column >= columns) {
             column = 0;
             row = row < rows ? row + 1 : rows;
@@ -217,8 +233,8 @@ std::string checkHiddenRows(Screen& screen) {
         }
     }
     if (!drawnRows.empty()) {
-        std::string which = drawnRows.size() == 1 ? "row " + std::to_string(drawnRows[0]) + " holds"
-                                                  : "rows 24 and 25 hold";
+        std::string which =
+            drawnRows.size() == 1 ? "row " + std::to_string(drawnRows[0]) + " holds" : "rows 24 and 25 hold";
         return "rows 24 and 25 must stay blank (the slide never shows them), but " + which + " something, first" +
                first + "; move the art up or clear those rows";
     }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "assets/assets.h"
 #include "assetkit/song_import.h"
+#include "assets/assets.h"
 
 namespace assetkit {
 namespace {
@@ -105,7 +105,8 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
     facts.instrumentCount = cmf[instrumentCountAt];  // the driver keeps the low byte of the count
     const int16_t clock = static_cast<int16_t>(facts.clock);
     if (clock < lowestCmfClock)
-        return fail("its clock is " + std::to_string(clock) + " ticks a second (header word 0x0C, read as signed); the PIT " +
+        return fail("its clock is " + std::to_string(clock) +
+                    " ticks a second (header word 0x0C, read as signed); the PIT " +
                     "cannot make it: 1,193,180 Hz over a 16-bit divisor is at least 19 a second");
     if (clock > highestCmfClock)
         return fail("its clock is " + std::to_string(clock) + " ticks a second; the driver takes at most " +
@@ -118,18 +119,21 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
         return fail("its " + std::to_string(facts.instrumentCount) + " instruments of 16 bytes from offset " +
                     std::to_string(facts.instrumentOffset) + " run past the end of the file");
     if (facts.musicOffset < headerBytes || facts.musicOffset >= cmf.size())
-        return fail("its music block offset " + std::to_string(facts.musicOffset) + " lies outside the file after the header");
+        return fail("its music block offset " + std::to_string(facts.musicOffset) +
+                    " lies outside the file after the header");
     std::string why;
     if (!walkMusic(cmf, facts, why)) return fail(why);
     if (facts.notes == 0) return fail("its music plays no note before its end-of-track event");
     if (facts.ticks == 0)
-        return fail("its music ends at its first tick: the driver would end it at once and the loader restart it on every pass");
+        return fail(
+            "its music ends at its first tick: the driver would end it at once and the loader restart it on every "
+            "pass");
     char length[32];
     std::snprintf(length, sizeof length, "%.1f", static_cast<double>(facts.ticks) / clock);
     report.notes.push_back(name + ": CMF " + std::to_string(cmf[versionAt + 1]) + "." + std::to_string(cmf[versionAt]) +
                            ", " + std::to_string(facts.notes) + " notes, " + std::to_string(facts.instrumentCount) +
-                           " instruments, " + length + " s at " + std::to_string(clock) + " ticks a second (PIT divisor " +
-                           std::to_string(pitInputHz / clock) + ")");
+                           " instruments, " + length + " s at " + std::to_string(clock) +
+                           " ticks a second (PIT divisor " + std::to_string(pitInputHz / clock) + ")");
     if (facts.programsBeyondBank > 0)
         report.notes.push_back(std::to_string(facts.programsBeyondBank) +
                                " program changes name instruments beyond the song's own; the driver ignores them");

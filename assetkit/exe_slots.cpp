@@ -100,8 +100,8 @@ bool fillExeSlots(std::vector<uint8_t>& exe, const ImageAssets& assets, std::str
             return false;
         }
         if (f.exact ? slot->capacity != f.bytes->size() : slot->capacity < f.bytes->size()) {
-            error = std::string("its ") + f.tag + " slot holds " + std::to_string(slot->capacity) + " bytes, the asset is " +
-                    std::to_string(f.bytes->size());
+            error = std::string("its ") + f.tag + " slot holds " + std::to_string(slot->capacity) +
+                    " bytes, the asset is " + std::to_string(f.bytes->size());
             return false;
         }
         std::copy(f.bytes->begin(), f.bytes->end(), exe.begin() + static_cast<long>(slot->fileOffset));

@@ -47,7 +47,8 @@ bool outputsSpareInputs(const std::vector<std::string>& inputs, const std::vecto
             struct stat source {};
             if (in.empty() || stat(in.c_str(), &source) != 0) continue;
             if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
-                error = "the output " + out + " is the input " + in + "; writing it would destroy the input: give another name";
+                error = "the output " + out + " is the input " + in +
+                        "; writing it would destroy the input: give another name";
                 return false;
             }
         }

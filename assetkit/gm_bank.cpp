@@ -57,17 +57,57 @@ const uint8_t drumNote[rhythmDrums] = {36, 60, 55, 55, 60};
 
 bool drumForKey(uint8_t key, Drum& drum) {
     switch (key) {
-        case 35: case 36: drum = Drum::bass; return true;
-        case 37: case 38: case 39: case 40: drum = Drum::snare; return true;
-        case 41: case 43: case 45: case 47: case 48: case 50:                     // toms
-        case 60: case 61: case 62: case 63: case 64: case 65: case 66:           // bongos, congas, timbales
-        case 76: case 77: case 78: case 79:                                       // wood blocks, cuicas
-            drum = Drum::tom; return true;
-        case 49: case 51: case 52: case 53: case 55: case 57: case 59: drum = Drum::cymbal; return true;
-        case 42: case 44: case 46:                                                 // hi-hats
-        case 54: case 56: case 58: case 67: case 68: case 69: case 70: case 71: case 72:
-        case 73: case 74: case 75: case 80: case 81:                               // tambourine, shakers, bells, triangles
-            drum = Drum::hiHat; return true;
+        case 35:
+        case 36: drum = Drum::bass; return true;
+        case 37:
+        case 38:
+        case 39:
+        case 40: drum = Drum::snare; return true;
+        case 41:
+        case 43:
+        case 45:
+        case 47:
+        case 48:
+        case 50:  // toms
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 65:
+        case 66:  // bongos, congas, timbales
+        case 76:
+        case 77:
+        case 78:
+        case 79:  // wood blocks, cuicas
+            drum = Drum::tom;
+            return true;
+        case 49:
+        case 51:
+        case 52:
+        case 53:
+        case 55:
+        case 57:
+        case 59: drum = Drum::cymbal; return true;
+        case 42:
+        case 44:
+        case 46:  // hi-hats
+        case 54:
+        case 56:
+        case 58:
+        case 67:
+        case 68:
+        case 69:
+        case 70:
+        case 71:
+        case 72:
+        case 73:
+        case 74:
+        case 75:
+        case 80:
+        case 81:  // tambourine, shakers, bells, triangles
+            drum = Drum::hiHat;
+            return true;
         default: return false;
     }
 }

@@ -13,7 +13,7 @@
 namespace assetkit {
 
 struct ImageAssets {
-    std::optional<PictureAsset> picture;          // pixels and palette
+    std::optional<PictureAsset> picture;            // pixels and palette
     std::optional<std::vector<uint8_t>> endScreen;  // 4,000 bytes of cells
     std::optional<std::vector<uint8_t>> song;       // a checked CMF file
 };

@@ -67,7 +67,8 @@ bool readTrack(TrackReader& r, std::vector<Timed>& out, std::vector<std::pair<ui
         MidiEvent e;
         e.tick = tick;
         if (status < 0x80) {
-            if (running == 0) return r.fail("a data byte where an event's status belongs (running status with nothing to repeat)");
+            if (running == 0)
+                return r.fail("a data byte where an event's status belongs (running status with nothing to repeat)");
             e.status = running;
             e.data1 = status;
         } else {
@@ -81,7 +82,8 @@ bool readTrack(TrackReader& r, std::vector<Timed>& out, std::vector<std::pair<ui
             if (!r.quantity(e.length)) return false;
             if (e.length > r.end - r.at) return r.fail("an event's data runs past the end of its track");
             if (e.status == 0xFF && e.metaType == metaSetTempo) {
-                if (e.length != 3) return r.fail("a set-tempo event with " + std::to_string(e.length) + " data bytes, not 3");
+                if (e.length != 3)
+                    return r.fail("a set-tempo event with " + std::to_string(e.length) + " data bytes, not 3");
                 uint32_t tempo = bigEndian(r.file, r.at, 3);
                 if (tempo == 0) return r.fail("a tempo of 0 microseconds a quarter note");
                 tempos.emplace_back(tick, tempo);
@@ -138,7 +140,8 @@ bool readMidiFile(const std::string& name, const std::vector<uint8_t>& file, Mid
     int track = 0;
     while (at + 8 <= file.size()) {
         uint32_t length = bigEndian(file, at + 4, 4);
-        bool isTrack = std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4) == "MTrk";
+        bool isTrack =
+            std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4) == "MTrk";
         if (length > file.size() - at - 8) {
             error = name + ": the chunk at byte " + std::to_string(at) + " says " + std::to_string(length) +
                     " bytes, past the end of the file";

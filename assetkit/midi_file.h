@@ -11,17 +11,17 @@ namespace assetkit {
 
 struct MidiEvent {
     double seconds = 0;
-    uint32_t tick = 0;        // in the file's own ticks
-    uint8_t status = 0;       // 0x80 to 0xEF: a channel event; 0xF0/0xF7 sysex; 0xFF meta
+    uint32_t tick = 0;   // in the file's own ticks
+    uint8_t status = 0;  // 0x80 to 0xEF: a channel event; 0xF0/0xF7 sysex; 0xFF meta
     uint8_t data1 = 0, data2 = 0;
-    uint8_t metaType = 0;     // for meta events
-    uint32_t length = 0;      // sysex and meta data length
+    uint8_t metaType = 0;  // for meta events
+    uint32_t length = 0;   // sysex and meta data length
 };
 
 struct MidiFile {
     int format = 0;
     int tracks = 0;
-    int division = 0;         // ticks per quarter note, or 0 for SMPTE timing
+    int division = 0;  // ticks per quarter note, or 0 for SMPTE timing
     double smpteTickSeconds = 0;
     std::vector<MidiEvent> events;  // every track merged, in time order, file order within a moment
     int tempoChanges = 0;           // set-tempo events after the first moment

@@ -12,8 +12,8 @@
 namespace assetkit {
 namespace {
 
-constexpr uint8_t noteOff = 0x80, noteOn = 0x90, aftertouch = 0xA0, controller = 0xB0, program = 0xC0,
-                  pressure = 0xD0, pitchBend = 0xE0;
+constexpr uint8_t noteOff = 0x80, noteOn = 0x90, aftertouch = 0xA0, controller = 0xB0, program = 0xC0, pressure = 0xD0,
+                  pitchBend = 0xE0;
 constexpr uint8_t ccVolume = 7, ccExpression = 11, ccSustain = 64, ccAllSoundOff = 120, ccResetControllers = 121,
                   ccAllNotesOff = 123;
 constexpr uint8_t cmfRhythmController = 0x67;
@@ -30,9 +30,9 @@ struct CmfEvent {
 };
 
 struct ChannelState {
-    int cmfChannel = -1;  // not yet given one
-    int sound = 0;        // bank index of the family of the current program
-    int soundSent = -1;   // what the CMF channel was last told
+    int cmfChannel = -1;                 // not yet given one
+    int sound = 0;                       // bank index of the family of the current program
+    int soundSent = -1;                  // what the CMF channel was last told
     int volume = 127, expression = 127;  // velocities stand as written until the file sets them
     bool pedal = false;
     std::set<uint8_t> sounding, held;  // keys keyed on; keys released while the pedal holds them
@@ -56,8 +56,9 @@ public:
         }
         if (drums_) {
             emit(0, controller, cmfRhythmController, 1);
-            for (int d = 0; d < rhythmDrums; ++d) emit(0, static_cast<uint8_t>(program | (firstCmfDrumChannel + d)),
-                                                       static_cast<uint8_t>(gmFamilies + d), 0);
+            for (int d = 0; d < rhythmDrums; ++d)
+                emit(0, static_cast<uint8_t>(program | (firstCmfDrumChannel + d)), static_cast<uint8_t>(gmFamilies + d),
+                     0);
         }
         for (const MidiEvent& e : midi_.events) {
             uint32_t tick = static_cast<uint32_t>(std::llround(e.seconds * clock_));
@@ -296,7 +297,8 @@ std::vector<uint8_t> encode(const Converter& c, int clock, uint32_t firstTempo) 
         cmf.insert(cmf.end(), recordBytes - sizeof sound.bytes, 0);
     }
     std::vector<CmfEvent> events = c.events;
-    std::stable_sort(events.begin(), events.end(), [](const CmfEvent& a, const CmfEvent& b) { return a.tick < b.tick; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CmfEvent& a, const CmfEvent& b) { return a.tick < b.tick; });
     uint32_t now = 0;
     uint8_t running = 0;
     for (const CmfEvent& e : events) {
@@ -319,7 +321,8 @@ std::string numberList(const std::set<int>& numbers) {
     return out;
 }
 
-void describe(const Converter& c, const MidiFile& midi, int clock, bool keptTicks, ImportReport& report, const std::string& name) {
+void describe(const Converter& c, const MidiFile& midi, int clock, bool keptTicks, ImportReport& report,
+              const std::string& name) {
     std::string map;
     for (int ch = 0; ch < midiChannels; ++ch) {
         const ChannelState& s = c.channel(ch);
@@ -328,8 +331,8 @@ void describe(const Converter& c, const MidiFile& midi, int clock, bool keptTick
                familySounds[s.sound].name + ")";
     }
     report.notes.push_back(name + ": MIDI format " + std::to_string(midi.format) + ", " + std::to_string(midi.tracks) +
-                           " tracks, converted to CMF: " + std::to_string(c.melodicNotes) + " notes; MIDI channel -> CMF channel: " +
-                           (map.empty() ? "none" : map));
+                           " tracks, converted to CMF: " + std::to_string(c.melodicNotes) +
+                           " notes; MIDI channel -> CMF channel: " + (map.empty() ? "none" : map));
     if (c.drums()) {
         std::string drums;
         for (int d = 0; d < rhythmDrums; ++d)
@@ -338,8 +341,9 @@ void describe(const Converter& c, const MidiFile& midi, int clock, bool keptTick
     }
     char timing[160];
     if (keptTicks) std::snprintf(timing, sizeof timing, "clock %d ticks a second, the file's own ticks", clock);
-    else std::snprintf(timing, sizeof timing, "clock %d ticks a second; %d tempo changes folded into the event times", clock,
-                       midi.tempoChanges);
+    else
+        std::snprintf(timing, sizeof timing, "clock %d ticks a second; %d tempo changes folded into the event times",
+                      clock, midi.tempoChanges);
     report.notes.push_back(timing);
     const Dropped& d = c.dropped();
     std::string lost;
@@ -366,8 +370,8 @@ ImportReport convertMidiToCmf(const std::string& name, const std::vector<uint8_t
     if (!readMidiFile(name, file, midi, report.error)) return report;
     // A CMF delta time holds 28 bits: even at 1,000 ticks a second that is days.
     if (!midi.events.empty() && midi.events.back().seconds > longestSongSeconds) {
-        report.error = name + ": its events run past " + std::to_string(longestSongSeconds / 3600) +
-                       " hours (tick " + std::to_string(midi.events.back().tick) + "); a loader's song is minutes long";
+        report.error = name + ": its events run past " + std::to_string(longestSongSeconds / 3600) + " hours (tick " +
+                       std::to_string(midi.events.back().tick) + "); a loader's song is minutes long";
         return report;
     }
     int clock = fallbackCmfClock;

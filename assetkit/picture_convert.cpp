@@ -44,7 +44,8 @@ std::vector<uint8_t> scaleToScreen(const std::vector<uint8_t>& rgba, uint32_t wi
     std::vector<uint32_t> screen(static_cast<size_t>(screenWidth) * screenHeight, 0xFF000000u);
     pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(width), static_cast<int>(height),
                                                     source.data(), static_cast<int>(width * 4));
-    pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, screenWidth, screenHeight, screen.data(), screenWidth * 4);
+    pixman_image_t* to =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, screenWidth, screenHeight, screen.data(), screenWidth * 4);
     // Destination pixels map back to source pixels: source per destination.
     double sx = static_cast<double>(width) / placed.width, sy = static_cast<double>(height) / placed.height;
     pixman_transform_t transform;
@@ -101,7 +102,8 @@ bool quantise(const std::vector<uint8_t>& rgba, int maxColours, Quantised& out, 
         out.meanSquareError = liq_get_remapping_error(result);
         liq_result_destroy(result);
     }
-    if (!ok) error = "libimagequant could not reduce the colours (error " + std::to_string(static_cast<int>(status)) + ")";
+    if (!ok)
+        error = "libimagequant could not reduce the colours (error " + std::to_string(static_cast<int>(status)) + ")";
     if (image != nullptr) liq_image_destroy(image);
     liq_attr_destroy(attr);
     return ok;

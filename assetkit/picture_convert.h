@@ -21,7 +21,7 @@ struct Quantised {
     std::vector<uint8_t> indices;     // 640x480, each below `colours`
     std::vector<uint8_t> paletteRgb;  // `colours` entries, 8-bit values the DAC can show exactly
     int colours = 0;
-    double meanSquareError = 0;       // of the remapped picture, in 8-bit units squared
+    double meanSquareError = 0;  // of the remapped picture, in 8-bit units squared
 };
 
 // Reduces a 640x480 RGBA picture to at most `maxColours` colours on the DAC's

@@ -19,7 +19,10 @@ bool hexColour(const std::string& text, uint8_t (&rgb)[3]) {
         unsigned value = 0;
         for (int d = 0; d < 2; ++d) {
             char c = text[2 * k + d];
-            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
             if (digit < 0) return false;
             value = value * 16 + static_cast<unsigned>(digit);
         }
@@ -57,14 +60,15 @@ ImportReport takeIndexed(const std::string& name, const DecodedPng& png, Picture
     bool cycles = false;
     for (size_t i = 0; i < out.pixels.size(); ++i) {
         if (out.pixels[i] >= colourCount) {
-            report.error = name + ": pixel (" + std::to_string(i % pictureWidth) + ", " + std::to_string(i / pictureWidth) +
-                           ") uses colour " + std::to_string(out.pixels[i]) + ", beyond the palette's " +
-                           std::to_string(colourCount) + " entries";
+            report.error = name + ": pixel (" + std::to_string(i % pictureWidth) + ", " +
+                           std::to_string(i / pictureWidth) + ") uses colour " + std::to_string(out.pixels[i]) +
+                           ", beyond the palette's " + std::to_string(colourCount) + " entries";
             return report;
         }
         cycles = cycles || (out.pixels[i] >= firstCycledEntry && out.pixels[i] < firstCycledEntry + cycledEntries);
     }
-    report.notes.push_back(name + ": an indexed 640x480 PNG, taken as it is (each palette value v as the DAC's v >> 2); " +
+    report.notes.push_back(name +
+                           ": an indexed 640x480 PNG, taken as it is (each palette value v as the DAC's v >> 2); " +
                            (cycles ? std::string("the pixels in entries 234-249 flow during the show")
                                    : std::string("no pixel uses entries 234-249, so nothing flows during the show")));
     return report;
@@ -88,10 +92,12 @@ ImportReport convert(const std::string& name, const DecodedPng& png, const Cycle
     if (placed.width < pictureWidth || placed.height < pictureHeight)
         fit += " at (" + std::to_string(placed.left) + ", " + std::to_string(placed.top) + ") with black bars";
     report.notes.push_back(name + ": " + png.description + ", converted: scaled to " + fit + ", " +
-                           std::to_string(reduced.colours) + " colours (entries 0-" + std::to_string(reduced.colours - 1) +
+                           std::to_string(reduced.colours) + " colours (entries 0-" +
+                           std::to_string(reduced.colours - 1) +
                            "), dithered by libimagequant on the DAC's 6-bit levels");
-    report.notes.push_back("palette entries 234-249 hold the cycling ramp " + cycleRampText(ramp) +
-                           "; the converted picture uses none of them, so none of its pixels change colour in the show");
+    report.notes.push_back(
+        "palette entries 234-249 hold the cycling ramp " + cycleRampText(ramp) +
+        "; the converted picture uses none of them, so none of its pixels change colour in the show");
     return report;
 }
 

@@ -14,10 +14,10 @@ constexpr uint64_t largestDecodedPixels = 40'000'000;
 struct DecodedPng {
     uint32_t width = 0, height = 0;
     bool indexed = false;
-    std::vector<uint8_t> indices;       // indexed: one byte per pixel
-    std::vector<uint8_t> paletteRgb;    // indexed: the PLTE entries, 8-bit
-    std::vector<uint8_t> rgba;          // otherwise: R, G, B, A per pixel
-    std::string description;            // "1024x768 RGB", for notes
+    std::vector<uint8_t> indices;     // indexed: one byte per pixel
+    std::vector<uint8_t> paletteRgb;  // indexed: the PLTE entries, 8-bit
+    std::vector<uint8_t> rgba;        // otherwise: R, G, B, A per pixel
+    std::string description;          // "1024x768 RGB", for notes
 };
 
 // Decodes `file`; `keepIndices` asks for indices when the PNG has a palette.

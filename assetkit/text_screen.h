@@ -9,7 +9,7 @@ namespace ansi {
 
 constexpr int columns = 80;
 constexpr int rows = 25;
-constexpr int firstHiddenRow = 23;      // rows 23 and 24 never come into view
+constexpr int firstHiddenRow = 23;        // rows 23 and 24 never come into view
 constexpr uint8_t blankAttribute = 0x0F;  // bright white on black
 constexpr uint8_t space = 0x20;
 constexpr size_t screenBytes = columns * rows * 2;

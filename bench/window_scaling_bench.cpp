@@ -40,7 +40,8 @@ BENCHMARK(repeatTwice)->Unit(benchmark::kMicrosecond);
 
 void sdlNearestTwice(benchmark::State& state) {
     machine::Frame f = showLikeFrame();
-    SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(f.pixels.data(), 640, 480, 32, 640 * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* in =
+        SDL_CreateRGBSurfaceWithFormatFrom(f.pixels.data(), 640, 480, 32, 640 * 4, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* out = surfaceOf(1280, 960);
     for (auto _ : state) {
         SDL_BlitScaled(in, nullptr, out, nullptr);

@@ -1,8 +1,8 @@
 #include "display/bank_routines.h"
 
 #include "display/display_state.h"
-#include "display/video_bios.h"
 #include "display/vga_registers.h"
+#include "display/video_bios.h"
 #include "platform/platform.h"
 
 void bankVesa(uint16_t bank) {
@@ -20,8 +20,7 @@ void bankVesa(uint16_t bank) {
 void bankEt3000(uint16_t bank) {
     // The same segment for reading and writing, 64 KB segments. Banks wrap at 8.
     const auto b = static_cast<uint8_t>(bank & et3000SegmentMask);
-    platform::portOut(tsengSegmentPort,
-                      static_cast<uint8_t>(et3000Segment64k | (b << et3000ReadSegmentShift) | b));
+    platform::portOut(tsengSegmentPort, static_cast<uint8_t>(et3000Segment64k | (b << et3000ReadSegmentShift) | b));
     platform::enableInterrupts();
 }
 
@@ -53,7 +52,8 @@ void bankParadise(uint16_t) {
     // Unlock again on every change, then PR0A := bank x 16, shifted in 8 bits
     // (banks wrap at 16).
     platform::portOutWord(gcIndexPort, indexedValue(paradiseLockIndex, paradiseUnlock));
-    const auto steps = static_cast<uint8_t>(static_cast<uint8_t>(displayState.currentBank) << paradiseStepsPerBankShift);
+    const auto steps =
+        static_cast<uint8_t>(static_cast<uint8_t>(displayState.currentBank) << paradiseStepsPerBankShift);
     platform::portOutWord(gcIndexPort, indexedValue(paradiseBankIndex, steps));
     platform::enableInterrupts();
 }

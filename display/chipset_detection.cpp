@@ -2,8 +2,8 @@
 
 #include "display/bank_routines.h"
 #include "display/display_state.h"
-#include "display/video_bios.h"
 #include "display/vga_registers.h"
+#include "display/video_bios.h"
 #include "loader/loader_state.h"
 #include "platform/platform.h"
 
@@ -50,7 +50,8 @@ bool detectParadise() {
     platform::portOutWord(gcIndexPort, indexedValue(paradiseLockIndex, paradiseUnlock));
     if (!testParadiseBanking(writeParadiseBank, paradiseTestFirstBank, paradiseTestSecondBank)) return false;
     // Only 512 KB or 1 MB of display memory holds 640 x 480 x 256.
-    const auto memory = static_cast<uint8_t>(readIndexed(gcIndexPort, paradiseMemorySizeIndex) & paradiseMemorySizeMask);
+    const auto memory =
+        static_cast<uint8_t>(readIndexed(gcIndexPort, paradiseMemorySizeIndex) & paradiseMemorySizeMask);
     return memory > paradiseMemorySize256k;
 }
 
@@ -86,7 +87,8 @@ enum class Tseng : uint8_t { none, et3000, et4000 };
 Tseng detectTseng() {
     bool et4000Seen = false;
     const uint8_t savedExtendedStart = readIndexed(crtcIndexPort, et4000ExtendedStartIndex);
-    const bool extendedStartHolds = et4000ExtendedStartHolds(et4000TestFirst) && et4000ExtendedStartHolds(et4000TestSecond);
+    const bool extendedStartHolds =
+        et4000ExtendedStartHolds(et4000TestFirst) && et4000ExtendedStartHolds(et4000TestSecond);
     // The saved byte goes back on either outcome: a card that kept only part
     // of the test is not left with a changed display start.
     platform::portOutWord(crtcIndexPort, indexedValue(et4000ExtendedStartIndex, savedExtendedStart));

@@ -20,8 +20,8 @@ struct DisplayState {
     uint16_t isParadise;
     uint16_t isTrident;
     uint16_t isVesa;
-    int16_t screenWidth;      // 640 once the graphics mode is set
-    int16_t screenHeight;     // 480 once the graphics mode is set
+    int16_t screenWidth;   // 640 once the graphics mode is set
+    int16_t screenHeight;  // 480 once the graphics mode is set
 };
 
 extern DisplayState displayState;

@@ -60,6 +60,4 @@ constexpr uint8_t et4000ExtendedStartIndex = 0x33;
 constexpr uint8_t et4000ExtendedStartMask = 0x0F;
 
 // A word for a 16-bit write to an index port: index low, value high.
-constexpr uint16_t indexedValue(uint8_t index, uint8_t value) {
-    return static_cast<uint16_t>((value << 8) | index);
-}
+constexpr uint16_t indexedValue(uint8_t index, uint8_t value) { return static_cast<uint16_t>((value << 8) | index); }

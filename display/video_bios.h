@@ -15,7 +15,7 @@ constexpr uint16_t vesaControllerInfo = 0x4F00;  // ES:DI = 256-byte buffer
 constexpr uint16_t vesaSupported = 0x004F;       // AX answered when a VESA BIOS is there
 constexpr uint16_t vesaSetMode = 0x4F02;         // BX = mode; bit 15 clear: memory cleared
 constexpr uint16_t vesaMode640x480x256 = 0x0101;
-constexpr uint16_t vesaWindowControl = 0x4F05;   // BH = 0 set, BL = window, DX = position
+constexpr uint16_t vesaWindowControl = 0x4F05;  // BH = 0 set, BL = window, DX = position
 constexpr uint16_t vesaSetWindowA = 0x0000;
 
 constexpr uint16_t vesaInfoBufferBytes = 256;

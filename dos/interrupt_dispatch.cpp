@@ -6,9 +6,9 @@
 //   +0 GS  +2 FS  +4 ES  +6 DS  +8 EDI  +12 ESI  +16 EBP  +20 ESP
 //   +24 EBX  +28 EDX  +32 ECX  +36 EAX  +40 slot (32 bits)
 //   then, for a driver stub: +44 the block's CS; then IP, CS (and FLAGS).
-#include "driver/fm_driver.h"
 #include "dos/real_mode.h"
 #include "dos/trace.h"
+#include "driver/fm_driver.h"
 #include "platform/platform.h"
 
 namespace {
@@ -66,22 +66,22 @@ extern "C" void dosDispatch(uint32_t frameSegment, uint32_t frameOffset) {
     }
     platform::Registers regs = registersOf(frame);
     switch (slot) {
-    case dos::driverEntrySlot:
-        fmdriver::fmDriverEntry(regs);
-        storeRegisters(frame, regs);
-        break;
-    // An interrupt leaves the interrupted code's registers as they were.
-    case dos::driverTimerSlot:
-        dos::trace::enterInterrupt();
-        fmdriver::fmDriverTimerInterrupt(regs);
-        dos::trace::leaveInterrupt();
-        break;
-    case dos::driverKeyboardSlot:
-        dos::trace::enterInterrupt();
-        fmdriver::fmDriverKeyboardInterrupt(regs);
-        dos::trace::leaveInterrupt();
-        break;
-    default: break;
+        case dos::driverEntrySlot:
+            fmdriver::fmDriverEntry(regs);
+            storeRegisters(frame, regs);
+            break;
+        // An interrupt leaves the interrupted code's registers as they were.
+        case dos::driverTimerSlot:
+            dos::trace::enterInterrupt();
+            fmdriver::fmDriverTimerInterrupt(regs);
+            dos::trace::leaveInterrupt();
+            break;
+        case dos::driverKeyboardSlot:
+            dos::trace::enterInterrupt();
+            fmdriver::fmDriverKeyboardInterrupt(regs);
+            dos::trace::leaveInterrupt();
+            break;
+        default: break;
     }
 }
 

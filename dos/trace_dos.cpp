@@ -65,7 +65,8 @@ void flush() {
 }
 
 void maybeFlush() {
-    if (used >= flushAt && interruptDepth == 0 && farCallDepth == 0 && (platform::saveFlags() & platform::flagInterrupt)) {
+    if (used >= flushAt && interruptDepth == 0 && farCallDepth == 0 &&
+        (platform::saveFlags() & platform::flagInterrupt)) {
         flush();
     }
 }

@@ -92,18 +92,18 @@ bool readData(uint8_t& value) {
 void controller(uint8_t channel, uint8_t number, uint8_t value) {
     ChannelSettings& ch = state.channels[channel];
     switch (number) {
-    case controllerMarker: writeStatus(value); break;
-    case controllerRhythm: setRhythmMode(value != 0); break;
-    case controllerTuneUp:
-        ch.fineTune = value;
-        refreshChannelPitch(channel);
-        break;
-    case controllerTuneDown:
-        ch.fineTune = static_cast<int16_t>(-value);
-        refreshChannelPitch(channel);
-        break;
-    case controllerAllNotesOff: allNotesOff(channel); break;
-    default: break;
+        case controllerMarker: writeStatus(value); break;
+        case controllerRhythm: setRhythmMode(value != 0); break;
+        case controllerTuneUp:
+            ch.fineTune = value;
+            refreshChannelPitch(channel);
+            break;
+        case controllerTuneDown:
+            ch.fineTune = static_cast<int16_t>(-value);
+            refreshChannelPitch(channel);
+            break;
+        case controllerAllNotesOff: allNotesOff(channel); break;
+        default: break;
     }
 }
 
@@ -150,16 +150,16 @@ bool playEvent() {
     uint8_t second;
     if (!readData(second)) return false;
     switch (kind) {
-    case noteOffEvent: noteOff(channel, first); break;
-    case noteOnEvent: noteOn(channel, first, second); break;
-    case aftertouchEvent: break;
-    case controllerEvent: controller(channel, first, second); break;
-    case pitchBendEvent:
-        state.channels[channel].bend =
-            static_cast<int16_t>(((first | (second << 7)) - bendCentre) / bendStepsPerTuneStep);
-        refreshChannelPitch(channel);
-        break;
-    default: break;
+        case noteOffEvent: noteOff(channel, first); break;
+        case noteOnEvent: noteOn(channel, first, second); break;
+        case aftertouchEvent: break;
+        case controllerEvent: controller(channel, first, second); break;
+        case pitchBendEvent:
+            state.channels[channel].bend =
+                static_cast<int16_t>(((first | (second << 7)) - bendCentre) / bendStepsPerTuneStep);
+            refreshChannelPitch(channel);
+            break;
+        default: break;
     }
     return true;
 }

@@ -10,7 +10,7 @@
 
 namespace fmdriver {
 
-extern DriverState state;    // copied in from the block, copied back before returning
+extern DriverState state;      // copied in from the block, copied back before returning
 extern uint16_t blockSegment;  // the DOS block the driver was entered in
 
 inline platform::FarPtr inBlock(uint16_t offset) { return platform::FarPtr{offset, blockSegment}; }

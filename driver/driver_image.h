@@ -55,17 +55,17 @@ constexpr uint8_t fullVolume = 127;
 
 // One of the nine two-operator voices of the OPL2.
 struct Voice {
-    uint8_t channel;       // MIDI channel it sounds for, noChannel when never used
-    uint8_t note;          // MIDI note number as received
+    uint8_t channel;  // MIDI channel it sounds for, noChannel when never used
+    uint8_t note;     // MIDI note number as received
     uint8_t velocity;
     uint8_t keyOn;         // 1 while the note is held
     uint8_t program;       // instrument loaded into its operators, noProgram when none
     uint8_t carrierLevel;  // the instrument's carrier KSL/level byte (40h+c)
     uint8_t modulatorLevel;
-    uint8_t connection;    // bit 0 of C0h: 1 = both operators heard
-    uint16_t age;          // allocation stamp: the smallest is the oldest
-    uint8_t frequencyLow;  // last A0h value
-    uint8_t frequencyHigh; // last B0h value without the key-on bit
+    uint8_t connection;     // bit 0 of C0h: 1 = both operators heard
+    uint16_t age;           // allocation stamp: the smallest is the oldest
+    uint8_t frequencyLow;   // last A0h value
+    uint8_t frequencyHigh;  // last B0h value without the key-on bit
 };
 
 // What the music set for one MIDI channel.
@@ -77,12 +77,12 @@ struct ChannelSettings {
 };
 
 struct DriverState {
-    uint8_t busy;          // 1 while a call of the driver runs
-    uint8_t installed;     // vectors 8 and 9 hooked
+    uint8_t busy;       // 1 while a call of the driver runs
+    uint8_t installed;  // vectors 8 and 9 hooked
     uint8_t playing;
     uint8_t paused;
     uint8_t rhythmMode;
-    uint8_t drumKeys;      // BDh bits 4-0 now keyed
+    uint8_t drumKeys;        // BDh bits 4-0 now keyed
     uint8_t ownInstruments;  // 1: the bank inside the block, not `instruments`
     uint8_t instrumentCount;
     uint8_t runningStatus;
@@ -98,7 +98,7 @@ struct DriverState {
     int16_t transposition;   // function 5, semitones
     uint16_t ageCounter;
     uint32_t chainAccumulator;
-    uint32_t waitTicks;      // ticks until the next event is due
+    uint32_t waitTicks;  // ticks until the next event is due
     platform::FarPtr statusAddress;
     platform::FarPtr instruments;
     platform::FarPtr musicStart;
@@ -143,9 +143,7 @@ constexpr void applyStartSettings(DriverState& s) {
         s.channelTable[c] = 1;
         s.channels[c] = ChannelSettings{0, 0, 0, 0};
     }
-    for (uint8_t v = 0; v < oplVoices; ++v) {
-        s.voices[v] = Voice{noChannel, 0, 0, 0, noProgram, 0, 0, 0, 0, 0, 0};
-    }
+    for (uint8_t v = 0; v < oplVoices; ++v) { s.voices[v] = Voice{noChannel, 0, 0, 0, noProgram, 0, 0, 0, 0, 0, 0}; }
 }
 
 // The variables as the image carries them.

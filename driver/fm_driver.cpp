@@ -113,97 +113,97 @@ void fadeTick() {
 
 void dispatch(platform::Registers& regs) {
     switch (static_cast<int16_t>(regs.bx)) {
-    case functionVersion: regs.ax = driverVersion; break;
-    case functionStatusAddress: {
-        platform::FarPtr old = state.statusAddress;
-        state.statusAddress = farArgument(regs);
-        writeStatus(0);
-        answerFar(regs, old);
-        break;
-    }
-    case functionInstruments:
-        state.instruments = farArgument(regs);
-        state.instrumentCount = static_cast<uint8_t>(regs.cx);
-        state.ownInstruments = 0;
-        forgetVoicePrograms();
-        regs.ax = answerOk;
-        break;
-    case functionSystemClock:
-        if (!divisorServed(regs.ax)) {
-            regs.ax = answerClockTooFast;
+        case functionVersion: regs.ax = driverVersion; break;
+        case functionStatusAddress: {
+            platform::FarPtr old = state.statusAddress;
+            state.statusAddress = farArgument(regs);
+            writeStatus(0);
+            answerFar(regs, old);
             break;
         }
-        state.systemDivisor = regs.ax;
-        regs.ax = answerOk;
-        break;
-    case functionDriverClock:
-        // A clock too fast to serve is refused: the driver keeps the one it has.
-        if (!divisorServed(regs.ax)) {
-            regs.ax = answerClockTooFast;
+        case functionInstruments:
+            state.instruments = farArgument(regs);
+            state.instrumentCount = static_cast<uint8_t>(regs.cx);
+            state.ownInstruments = 0;
+            forgetVoicePrograms();
+            regs.ax = answerOk;
             break;
-        }
-        state.driverDivisor = regs.ax;
-        programSystemTimer(regs.ax);
-        regs.ax = answerOk;
-        break;
-    case functionTransposition:
-        state.transposition = static_cast<int16_t>(regs.ax);
-        regs.ax = answerOk;
-        break;
-    case functionPlay:
-        if (state.playing) {
-            regs.ax = answerAlreadyPlaying;
+        case functionSystemClock:
+            if (!divisorServed(regs.ax)) {
+                regs.ax = answerClockTooFast;
+                break;
+            }
+            state.systemDivisor = regs.ax;
+            regs.ax = answerOk;
             break;
-        }
-        startMusic(farArgument(regs));
-        regs.ax = answerOk;
-        break;
-    case functionStop:
-        if (!state.playing) {
-            regs.ax = answerNotPlaying;
+        case functionDriverClock:
+            // A clock too fast to serve is refused: the driver keeps the one it has.
+            if (!divisorServed(regs.ax)) {
+                regs.ax = answerClockTooFast;
+                break;
+            }
+            state.driverDivisor = regs.ax;
+            programSystemTimer(regs.ax);
+            regs.ax = answerOk;
             break;
-        }
-        stopMusic();
-        regs.ax = answerOk;
-        break;
-    case functionReset:
-        resetDriver();
-        regs.ax = answerOk;
-        break;
-    case functionPause:
-        if (!state.playing) {
-            regs.ax = answerNotPlaying;
+        case functionTransposition:
+            state.transposition = static_cast<int16_t>(regs.ax);
+            regs.ax = answerOk;
             break;
-        }
-        if (!state.paused) silenceVoices();
-        state.paused = 1;
-        regs.ax = answerOk;
-        break;
-    case functionResume:
-        if (!state.paused) {
-            regs.ax = answerNotPaused;
+        case functionPlay:
+            if (state.playing) {
+                regs.ax = answerAlreadyPlaying;
+                break;
+            }
+            startMusic(farArgument(regs));
+            regs.ax = answerOk;
             break;
-        }
-        state.paused = 0;
-        regs.ax = answerOk;
-        break;
-    case functionUserRoutine:
-        state.userRoutine = farArgument(regs);
-        regs.ax = answerOk;
-        break;
-    case functionChannelTable: answerFar(regs, inBlock(channelTableOffset)); break;
-    case functionPosition: answerFar(regs, state.musicPosition); break;
-    case functionFadeVolume:
-        fadeVolume(regs.ax, regs.cx);
-        regs.ax = answerOk;
-        break;
-    case functionInitialise: regs.ax = initialise(); break;
-    case functionUninstall: regs.ax = uninstall(); break;
-    case functionBasePort:
-        state.basePort = regs.ax;
-        regs.ax = answerOk;
-        break;
-    default: regs.ax = answerUnknown; break;
+        case functionStop:
+            if (!state.playing) {
+                regs.ax = answerNotPlaying;
+                break;
+            }
+            stopMusic();
+            regs.ax = answerOk;
+            break;
+        case functionReset:
+            resetDriver();
+            regs.ax = answerOk;
+            break;
+        case functionPause:
+            if (!state.playing) {
+                regs.ax = answerNotPlaying;
+                break;
+            }
+            if (!state.paused) silenceVoices();
+            state.paused = 1;
+            regs.ax = answerOk;
+            break;
+        case functionResume:
+            if (!state.paused) {
+                regs.ax = answerNotPaused;
+                break;
+            }
+            state.paused = 0;
+            regs.ax = answerOk;
+            break;
+        case functionUserRoutine:
+            state.userRoutine = farArgument(regs);
+            regs.ax = answerOk;
+            break;
+        case functionChannelTable: answerFar(regs, inBlock(channelTableOffset)); break;
+        case functionPosition: answerFar(regs, state.musicPosition); break;
+        case functionFadeVolume:
+            fadeVolume(regs.ax, regs.cx);
+            regs.ax = answerOk;
+            break;
+        case functionInitialise: regs.ax = initialise(); break;
+        case functionUninstall: regs.ax = uninstall(); break;
+        case functionBasePort:
+            state.basePort = regs.ax;
+            regs.ax = answerOk;
+            break;
+        default: regs.ax = answerUnknown; break;
     }
 }
 

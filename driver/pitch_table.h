@@ -56,7 +56,7 @@ constexpr Table makeTable() {
 }  // namespace pitch_detail
 
 inline constexpr pitch_detail::Table fnumTable = pitch_detail::makeTable();
-static_assert(fnumTable.fnumEighths[0] == 2759);                         // C: 344.9 x 8
+static_assert(fnumTable.fnumEighths[0] == 2759);                          // C: 344.9 x 8
 static_assert(fnumTable.fnumEighths[9 * pitchStepsPerSemitone] == 4640);  // A4 at block 4: 580.0 x 8
 
 }  // namespace fmdriver

@@ -109,8 +109,7 @@ void writeVoicePitch(uint8_t v, bool keyed) {
     Voice& voice = state.voices[v];
     notePitch(voice.channel, voice.note, voice.frequencyLow, voice.frequencyHigh);
     writeOpl(static_cast<uint8_t>(regFrequencyLow + v), voice.frequencyLow);
-    writeOpl(static_cast<uint8_t>(regKeyBlock + v),
-             static_cast<uint8_t>(voice.frequencyHigh | (keyed ? keyOnBit : 0)));
+    writeOpl(static_cast<uint8_t>(regKeyBlock + v), static_cast<uint8_t>(voice.frequencyHigh | (keyed ? keyOnBit : 0)));
 }
 
 void keyOffVoice(uint8_t v) {
@@ -150,23 +149,31 @@ uint8_t drumKey(uint8_t channel) {
     return keys[channel - firstDrumChannel];
 }
 
-void writeRhythm() { writeOpl(regRhythm, static_cast<uint8_t>((state.rhythmMode ? rhythmEnable : 0) | state.drumKeys)); }
+void writeRhythm() {
+    writeOpl(regRhythm, static_cast<uint8_t>((state.rhythmMode ? rhythmEnable : 0) | state.drumKeys));
+}
 
 void drumOn(uint8_t channel, uint8_t note, uint8_t velocity) {
     uint8_t key = drumKey(channel);
     uint8_t program = state.channels[channel].program;
     uint8_t pitchVoice = tomCymbalVoice;
     switch (key) {
-    case drumBassKey:
-        loadVoiceInstrument(bassDrumVoice, program);
-        state.voices[bassDrumVoice].velocity = velocity;
-        writeVoiceLevels(bassDrumVoice);
-        pitchVoice = bassDrumVoice;
-        break;
-    case drumSnareKey: loadDrumOperator(snareOperator, program, velocity); pitchVoice = snareHiHatVoice; break;
-    case drumHiHatKey: loadDrumOperator(hiHatOperator, program, velocity); pitchVoice = snareHiHatVoice; break;
-    case drumTomKey: loadDrumOperator(tomOperator, program, velocity); break;
-    default: loadDrumOperator(cymbalOperator, program, velocity); break;
+        case drumBassKey:
+            loadVoiceInstrument(bassDrumVoice, program);
+            state.voices[bassDrumVoice].velocity = velocity;
+            writeVoiceLevels(bassDrumVoice);
+            pitchVoice = bassDrumVoice;
+            break;
+        case drumSnareKey:
+            loadDrumOperator(snareOperator, program, velocity);
+            pitchVoice = snareHiHatVoice;
+            break;
+        case drumHiHatKey:
+            loadDrumOperator(hiHatOperator, program, velocity);
+            pitchVoice = snareHiHatVoice;
+            break;
+        case drumTomKey: loadDrumOperator(tomOperator, program, velocity); break;
+        default: loadDrumOperator(cymbalOperator, program, velocity); break;
     }
     Voice& voice = state.voices[pitchVoice];
     voice.channel = channel;

@@ -46,10 +46,8 @@ void loadPalette(const Palette& palette, uint16_t count) {
 }
 
 void waitRetrace() {
-    while ((platform::portIn(inputStatusPort) & verticalRetraceBit) == 0) {
-    }
-    while ((platform::portIn(inputStatusPort) & verticalRetraceBit) != 0) {
-    }
+    while ((platform::portIn(inputStatusPort) & verticalRetraceBit) == 0) {}
+    while ((platform::portIn(inputStatusPort) & verticalRetraceBit) != 0) {}
 }
 
 void cyclePalette(uint16_t first, uint16_t count, Palette& palette, uint8_t swap[3]) {

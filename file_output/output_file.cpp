@@ -28,7 +28,9 @@ std::string nameOf(const std::string& path) {
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::string cannot(const std::string& path, const std::string& reason) { return "cannot write " + path + ": " + reason; }
+std::string cannot(const std::string& path, const std::string& reason) {
+    return "cannot write " + path + ": " + reason;
+}
 
 const char* kindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "it is a folder";
@@ -123,8 +125,8 @@ std::string temporaryNameFor(const std::string& target) {
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
         // Without the kernel's randomness the clock and the process differ enough;
         // O_EXCL still guarantees the name is new.
-        unsigned long long seed = static_cast<unsigned long long>(getpid()) * 2654435761u ^
-                                  static_cast<unsigned long long>(clock());
+        unsigned long long seed =
+            static_cast<unsigned long long>(getpid()) * 2654435761u ^ static_cast<unsigned long long>(clock());
         for (unsigned char& r : random) r = static_cast<unsigned char>(seed >>= 5);
     }
     std::string suffix = ".";
@@ -215,7 +217,8 @@ bool OutputFile::create(const std::string& path, std::string& error, Accept acce
         temporary_.clear();
         // A FIFO opened without blocking fails at once when nothing reads it,
         // instead of waiting for a reader that may never come.
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (S_ISREG(r.st.st_mode) ? O_APPEND : 0));
+        fd_ = ::open(target_.c_str(),
+                     O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (S_ISREG(r.st.st_mode) ? O_APPEND : 0));
         if (fd_ < 0) {
             error = cannot(path, errno == ENXIO && S_ISFIFO(r.st.st_mode)
                                      ? "nothing reads the FIFO (start its reader first)"

@@ -41,7 +41,8 @@ struct Parser {
 
     bool seconds(const std::string& name, const std::string& text, double& out) {
         if (!parseSeconds(text, out)) {
-            return fail("bad value \"" + text + "\" for " + name + "; expected a number of seconds from 0 to 1000000000");
+            return fail("bad value \"" + text + "\" for " + name +
+                        "; expected a number of seconds from 0 to 1000000000");
         }
         return true;
     }
@@ -116,8 +117,7 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         // Hex digits only: strtoul alone would also take blanks and signs (" 220", "+220").
         bool hex = !digits.empty() && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
         unsigned long port = hex ? std::strtoul(digits.c_str(), nullptr, 16) : 0;
-        if (!hex || digits.size() > 4 || port < 0x210 ||
-            port > 0x260 || port % 0x10 != 0) {
+        if (!hex || digits.size() > 4 || port < 0x210 || port > 0x260 || port % 0x10 != 0) {
             return fail("bad value \"" + v +
                         "\" for --sb-port; valid choices: 0x210, 0x220, 0x230, 0x240, 0x250, 0x260");
         }
@@ -138,7 +138,8 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
     if (name == "--scale") {
         if (!value(name, inlineValue, v)) return false;
         if (v.size() != 1 || v[0] < '1' || v[0] > '8') {
-            return fail("bad value \"" + v + "\" for --scale; expected a whole number from 1 to 8 (the window is N times 640x480)");
+            return fail("bad value \"" + v +
+                        "\" for --scale; expected a whole number from 1 to 8 (the window is N times 640x480)");
         }
         o.windowScale = v[0] - '0';
         return true;
@@ -169,7 +170,8 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         size_t at = v.rfind('@');
         double t = 0;
         if (at == std::string::npos || at == 0) {
-            return fail("bad value \"" + v + "\" for --screenshot; expected FILE.png@SECONDS, for example shot.png@3.5");
+            return fail("bad value \"" + v +
+                        "\" for --screenshot; expected FILE.png@SECONDS, for example shot.png@3.5");
         }
         if (!seconds(name, v.substr(at + 1), t)) return false;
         o.screenshots.push_back({v.substr(0, at), machine::secondsToNs(t)});
@@ -197,9 +199,9 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         std::string* target;
     };
     const PathOption paths[] = {
-        {"--frames", &o.framesDirectory}, {"--record", &o.recordPath}, {"--wav", &o.wavPath}, {"--trace", &o.tracePath},
-        {"--picture", &o.picturePath},    {"--end-screen", &o.endScreenPath}, {"--song", &o.songPath},
-        {"--ramp", &o.cycleRamp},         {"--ansi", &o.endScreenAnsiPath}};
+        {"--frames", &o.framesDirectory}, {"--record", &o.recordPath},   {"--wav", &o.wavPath},
+        {"--trace", &o.tracePath},        {"--picture", &o.picturePath}, {"--end-screen", &o.endScreenPath},
+        {"--song", &o.songPath},          {"--ramp", &o.cycleRamp},      {"--ansi", &o.endScreenAnsiPath}};
     for (const PathOption& p : paths) {
         if (name != p.name) continue;
         if (!pathValue(name, inlineValue, v)) return false;

@@ -68,9 +68,7 @@ std::string parseItem(std::string_view item, const KeyNames& names, std::vector<
     }
     machine::Nanoseconds start = machine::secondsToNs(seconds);
     machine::Nanoseconds lastPress = start + chordStaggerNs * (chord.size() - 1);
-    for (size_t i = 0; i < chord.size(); ++i) {
-        out.push_back({start + chordStaggerNs * i, chord[i], true});
-    }
+    for (size_t i = 0; i < chord.size(); ++i) { out.push_back({start + chordStaggerNs * i, chord[i], true}); }
     for (size_t i = 0; i < chord.size(); ++i) {
         out.push_back({lastPress + hold + chordStaggerNs * i, chord[chord.size() - 1 - i], false});
     }

@@ -81,7 +81,8 @@ int exitStatusOf(const RunReport& report) {
     switch (r.end) {
         case SessionResult::End::exited: return r.exitStatus;
         case SessionResult::End::reset:
-            std::fprintf(stderr, "loader: the machine was reset (Ctrl+Alt+Del) at %.2f s\n", machine::nsToSeconds(r.endTime));
+            std::fprintf(stderr, "loader: the machine was reset (Ctrl+Alt+Del) at %.2f s\n",
+                         machine::nsToSeconds(r.endTime));
             return exitMachineReset;
         case SessionResult::End::stopped:
             if (report.stopReason == StopReason::outputFailed) return exitBadCommandLine;  // the error says why
@@ -91,7 +92,8 @@ int exitStatusOf(const RunReport& report) {
                          report.stopReason == StopReason::interrupted ? ")" : "");
             return exitStopped;
         case SessionResult::End::fault:
-            std::fprintf(stderr, "loader: machine fault at %.6f s: %s\n", machine::nsToSeconds(r.endTime), r.fault.c_str());
+            std::fprintf(stderr, "loader: machine fault at %.6f s: %s\n", machine::nsToSeconds(r.endTime),
+                         r.fault.c_str());
             return exitMachineFault;
     }
     return exitMachineFault;
@@ -148,8 +150,9 @@ int loaderMain(const std::vector<std::string>& arguments) {
     machine::Machine& machine = session.machine();
     if (outputs.traceFile()) machine.trace().attach(outputs.traceFile());
     if (options.keysGiven) scheduleKeys(machine, options.keys);
-    else if (!window) scheduleKeys(machine, {{defaultEscapeTime, machine::keyEscape, true},
-                                             {defaultEscapeTime + tapLengthNs, machine::keyEscape, false}});
+    else if (!window)
+        scheduleKeys(machine, {{defaultEscapeTime, machine::keyEscape, true},
+                               {defaultEscapeTime + tapLengthNs, machine::keyEscape, false}});
     // DOS's standard output is ours, byte for byte.
     machine.onStandardOutput = [](const uint8_t* bytes, size_t count) {
         bool ok = std::fwrite(bytes, 1, count, stdout) == count;
@@ -190,14 +193,16 @@ int loaderMain(const std::vector<std::string>& arguments) {
         uint8_t cells[4000];
         machine.vga().peekTextScreen(cells);
         TerminalStyle style = terminalStyleOf(STDOUT_FILENO);
-        std::fputs(formatTextScreen(cells, 80, 25, textScreenBlinks(machine.vga()), style.colour, style.columns).c_str(),
-                   stdout);
+        std::fputs(
+            formatTextScreen(cells, 80, 25, textScreenBlinks(machine.vga()), style.colour, style.columns).c_str(),
+            stdout);
         printed = standardOutputWritten("the end screen") && printed;
         if (style.columns > 0 && style.columns < 80) {
-            std::fprintf(stderr,
-                         "loader: note: the end screen is 80 columns wide and this terminal only %d, so its rows were cut "
-                         "(widen the terminal, or keep the screen with --ansi FILE.ans)\n",
-                         style.columns);
+            std::fprintf(
+                stderr,
+                "loader: note: the end screen is 80 columns wide and this terminal only %d, so its rows were cut "
+                "(widen the terminal, or keep the screen with --ansi FILE.ans)\n",
+                style.columns);
         }
     }
     int status = exitStatusOf(report);

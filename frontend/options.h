@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/clock.h"
 #include "frontend/key_script.h"
 #include "frontend/picture_placement.h"
+#include "machine/clock.h"
 #include "machine/config.h"
 
 namespace frontend {
@@ -31,7 +31,7 @@ struct Options {
     bool endScreen = true;        // print the final text screen to the terminal
     // The program image's own assets instead of the built-in ones (empty: built in).
     std::string picturePath, endScreenPath, songPath;
-    std::string cycleRamp;        // --ramp FROM:TO for a converted picture, empty: the default
+    std::string cycleRamp;          // --ramp FROM:TO for a converted picture, empty: the default
     std::string endScreenAnsiPath;  // empty: the end screen is not written as ANSI art
     // How long the outputs that follow time keep the end screen after the program exits.
     machine::Nanoseconds hold = 3 * machine::nsPerSecond;

@@ -31,8 +31,10 @@ bool checkExtension(const char* option, const std::string& path, std::initialize
     for (const char* a : allowed) {
         if (extension == a) return true;
     }
-    error = std::string(option) + " writes " + what + ", and \"" + path + "\" names another kind of file; end its name in " +
-            *allowed.begin() + (std::string(option) == "--wav" ? " (an MP3 or OGG can be made from it with ffmpeg -i FILE.wav FILE.mp3)" : "");
+    error =
+        std::string(option) + " writes " + what + ", and \"" + path +
+        "\" names another kind of file; end its name in " + *allowed.begin() +
+        (std::string(option) == "--wav" ? " (an MP3 or OGG can be made from it with ffmpeg -i FILE.wav FILE.mp3)" : "");
     return false;
 }
 
@@ -100,8 +102,9 @@ bool RunOutputs::openFiles(const Options& options, std::string& error) {
     if (video && !video_.open(*video, machine::SoundBlaster::sampleRateHz, error)) return false;
     for (const Screenshot& s : pending_) {
         if (!options.framesDirectory.empty() && FrameDump::mayWrite(options.framesDirectory, s.request.path)) {
-            error = s.request.path + " is one of the names of the frames, given for both --frames and --screenshot; "
-                                     "give the screenshot another name";
+            error = s.request.path +
+                    " is one of the names of the frames, given for both --frames and --screenshot; "
+                    "give the screenshot another name";
             return false;
         }
     }

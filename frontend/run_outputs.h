@@ -82,7 +82,7 @@ private:
     file_output::OutputFile* ansi_ = nullptr;
     std::string error_;  // the first failure while the run went on
     machine::Frame scratch_;
-    PictureCache picture_;  // the frame of the last retrace, when the caller gave none
+    PictureCache picture_;                              // the frame of the last retrace, when the caller gave none
     std::optional<machine::PictureStamp> dumpedStamp_;  // the picture of the frame dump's last file
 };
 

@@ -52,9 +52,7 @@ bool Session::idleAfterExit(machine::Nanoseconds duration) {
     platform::ScopedBinding binding(*backend_);
     try {
         machine_->idleUntil(machine_->now() + duration);
-    } catch (const machine::MachineStopped&) {
-        return false;
-    } catch (const machine::MachineFault&) {
+    } catch (const machine::MachineStopped&) { return false; } catch (const machine::MachineFault&) {
         return false;
     }
     machine_->trace().flush();

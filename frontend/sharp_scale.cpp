@@ -113,7 +113,8 @@ void SharpScaler::scaleChanged(const machine::Frame& frame, const machine::Frame
             // A row that reads what the one above read, over the same
             // columns (they follow from what it reads), is the same row.
             if (y > band && r == rows_[static_cast<size_t>(y) - 1]) {
-                std::memcpy(row + left, reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y - 1) * pitchBytes) + left,
+                std::memcpy(row + left,
+                            reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y - 1) * pitchBytes) + left,
                             static_cast<size_t>(right - left) * sizeof(uint32_t));
             } else {
                 scaleRow(frame, y, left, right, row);

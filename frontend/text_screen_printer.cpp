@@ -54,7 +54,8 @@ std::string artSgr(uint8_t attribute) {
     std::string s = "\x1b[0;";
     if (attribute & 0x08) s += "1;";
     if (attribute & 0x80) s += "5;";
-    s += std::to_string(30 + ansiColour[attribute & 7]) + ';' + std::to_string(40 + ansiColour[(attribute >> 4) & 7]) + 'm';
+    s += std::to_string(30 + ansiColour[attribute & 7]) + ';' + std::to_string(40 + ansiColour[(attribute >> 4) & 7]) +
+         'm';
     return s;
 }
 

@@ -24,12 +24,19 @@ const std::vector<VideoFormat>& videoFormats() {
         {".m4v", "mp4", "MP4 with H.264 and AAC", h264, aac, {}},
         {".mov", "mov", "QuickTime with H.264 and AAC", h264, aac, {}},
         {".mkv", "matroska", "Matroska with H.264 and AAC", h264, aac, {}},
-        {".webm", "webm", "WebM with VP9 and Opus",
+        {".webm",
+         "webm",
+         "WebM with VP9 and Opus",
          {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "24", "-b:v", "0"},
          {"-c:a", "libopus", "-b:a", "160k"},
          {}},
         // AVI keeps H.264 as a byte stream with start codes, not as Matroska's length-prefixed units.
-        {".avi", "avi", "AVI with H.264 and MP3", h264, {"-c:a", "libmp3lame", "-b:a", "192k"}, {"-bsf:v", "h264_mp4toannexb"}},
+        {".avi",
+         "avi",
+         "AVI with H.264 and MP3",
+         h264,
+         {"-c:a", "libmp3lame", "-b:a", "192k"},
+         {"-bsf:v", "h264_mp4toannexb"}},
     };
     return formats;
 }
@@ -185,16 +192,19 @@ bool VideoRecorder::open(file_output::OutputFile& target, int sampleRateHz, std:
     // muxing: a missing encoder or a container that refuses the codec shows
     // now, not after the show.
     std::string said;
-    bool tried = runFfmpeg(quiet + std::vector<std::string>{"-f", "lavfi", "-i", "color=c=black:s=640x480:r=60:d=0.05",
-                                                            "-pix_fmt", "yuv420p"} +
-                               format_->videoCodec + std::vector<std::string>{"-f", "matroska", videoPart_.temporaryPath()},
-                           said) &&
-                 runFfmpeg(quiet + std::vector<std::string>{"-i", videoPart_.temporaryPath(), "-f", "lavfi", "-i",
-                                                            "anullsrc=r=" + std::to_string(sampleRateHz) + ":cl=mono",
-                                                            "-t", "0.05", "-map", "0:v", "-map", "1:a", "-c:v", "copy"} +
-                               format_->muxOptions + format_->audioCodec + muxedAudioRate +
-                               std::vector<std::string>{"-f", format_->muxer, target.temporaryPath()},
-                           said);
+    bool tried =
+        runFfmpeg(quiet +
+                      std::vector<std::string>{"-f", "lavfi", "-i", "color=c=black:s=640x480:r=60:d=0.05", "-pix_fmt",
+                                               "yuv420p"} +
+                      format_->videoCodec + std::vector<std::string>{"-f", "matroska", videoPart_.temporaryPath()},
+                  said) &&
+        runFfmpeg(quiet +
+                      std::vector<std::string>{"-i", videoPart_.temporaryPath(), "-f", "lavfi", "-i",
+                                               "anullsrc=r=" + std::to_string(sampleRateHz) + ":cl=mono", "-t", "0.05",
+                                               "-map", "0:v", "-map", "1:a", "-c:v", "copy"} +
+                      format_->muxOptions + format_->audioCodec + muxedAudioRate +
+                      std::vector<std::string>{"-f", format_->muxer, target.temporaryPath()},
+                  said);
     if (!tried) {
         error = "cannot record " + target.path() + ": this ffmpeg cannot write " + format_->description +
                 " (ffmpeg: " + (said.empty() ? "failed" : said) + ")";
@@ -212,12 +222,12 @@ bool VideoRecorder::open(file_output::OutputFile& target, int sampleRateHz, std:
         return false;
     }
     std::string size = std::to_string(width) + "x" + std::to_string(height);
-    encoder_ = spawnFfmpeg(quiet + std::vector<std::string>{"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
-                                                            size, "-framerate", std::to_string(framesPerSecond), "-i",
-                                                            "pipe:0", "-pix_fmt", "yuv420p"} +
-                               format_->videoCodec +
-                               std::vector<std::string>{"-f", "matroska", videoPart_.temporaryPath()},
-                           fds[0], fds[1]);
+    encoder_ = spawnFfmpeg(
+        quiet +
+            std::vector<std::string>{"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
+                                     std::to_string(framesPerSecond), "-i", "pipe:0", "-pix_fmt", "yuv420p"} +
+            format_->videoCodec + std::vector<std::string>{"-f", "matroska", videoPart_.temporaryPath()},
+        fds[0], fds[1]);
     close(fds[0]);
     if (encoder_ <= 0) {
         close(fds[1]);
@@ -234,8 +244,10 @@ bool VideoRecorder::open(file_output::OutputFile& target, int sampleRateHz, std:
 }
 
 std::string VideoRecorder::error() const {
-    if (audio_.failed()) return "cannot write the sound of " + (target_ ? target_->path() : std::string()) + ": " + audioPart_.error();
-    if (failed_) return "cannot record " + (target_ ? target_->path() : std::string()) + ": ffmpeg stopped taking frames";
+    if (audio_.failed())
+        return "cannot write the sound of " + (target_ ? target_->path() : std::string()) + ": " + audioPart_.error();
+    if (failed_)
+        return "cannot record " + (target_ ? target_->path() : std::string()) + ": ffmpeg stopped taking frames";
     return {};
 }
 
@@ -278,9 +290,9 @@ bool VideoRecorder::finish(machine::Nanoseconds endTime, std::string& error) {
     bool ok = encoded && audioOk;
     std::string said;
     if (ok) {
-        ok = runFfmpeg(quiet + std::vector<std::string>{"-i", videoPart_.temporaryPath(), "-i",
-                                                        audioPart_.temporaryPath(), "-map", "0:v", "-map", "1:a",
-                                                        "-c:v", "copy"} +
+        ok = runFfmpeg(quiet +
+                           std::vector<std::string>{"-i", videoPart_.temporaryPath(), "-i", audioPart_.temporaryPath(),
+                                                    "-map", "0:v", "-map", "1:a", "-c:v", "copy"} +
                            format_->muxOptions + format_->audioCodec + muxedAudioRate +
                            std::vector<std::string>{"-f", format_->muxer, target_->temporaryPath()},
                        said);
@@ -289,7 +301,9 @@ bool VideoRecorder::finish(machine::Nanoseconds endTime, std::string& error) {
     abandon();
     if (!ok) {
         error = "cannot write " + path + ": " +
-                (!audioOk ? audioError : !encoded ? std::string("ffmpeg failed while encoding") : "ffmpeg: " + said);
+                (!audioOk   ? audioError
+                 : !encoded ? std::string("ffmpeg failed while encoding")
+                            : "ffmpeg: " + said);
         return false;
     }
     return true;

@@ -26,8 +26,8 @@ void header(uint8_t* h, int sampleRateHz, uint32_t dataBytes) {
     put16(h + 22, 1);  // channels
     put32(h + 24, static_cast<uint32_t>(sampleRateHz));
     put32(h + 28, static_cast<uint32_t>(sampleRateHz) * 2);  // bytes per second
-    put16(h + 32, 2);                                         // bytes per frame
-    put16(h + 34, 16);                                        // bits per sample
+    put16(h + 32, 2);                                        // bytes per frame
+    put16(h + 34, 16);                                       // bits per sample
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, dataBytes);
 }

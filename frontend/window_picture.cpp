@@ -69,8 +69,8 @@ bool WindowPicture::open(SDL_Window* window, Scaling scaling, std::string& why) 
 bool WindowPicture::useRenderer(SDL_Renderer* renderer, std::string& why) {
     if (!renderer) {
         const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-        why = std::string("cannot open a window") + (asked && *asked ? std::string(" with SDL_RENDER_DRIVER=") + asked : "") +
-              ": " + SDL_GetError();
+        why = std::string("cannot open a window") +
+              (asked && *asked ? std::string(" with SDL_RENDER_DRIVER=") + asked : "") + ": " + SDL_GetError();
         return false;
     }
     renderer_ = renderer;
@@ -101,7 +101,8 @@ bool WindowPicture::ensureTexture(SDL_Texture*& texture, int& width, int& height
 }
 
 void WindowPicture::drawWithRenderer(const machine::Frame& frame) {
-    if (!ensureTexture(picture_, pictureWidth_, pictureHeight_, frame.width, frame.height, SDL_TEXTUREACCESS_STREAMING)) {
+    if (!ensureTexture(picture_, pictureWidth_, pictureHeight_, frame.width, frame.height,
+                       SDL_TEXTUREACCESS_STREAMING)) {
         return;
     }
     SDL_UpdateTexture(picture_, nullptr, frame.pixels.data(), frame.width * bytesPerPixel);
@@ -180,9 +181,9 @@ void WindowPicture::drawOnSurface(const PictureCache& picture) {
         if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
         return;
     }
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.pixels.data()), frame.width,
-                                                             frame.height, 32, frame.width * bytesPerPixel,
-                                                             SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
+                                           frame.width * bytesPerPixel, SDL_PIXELFORMAT_RGB888);
     if (!source) return;
     if (sameFormat) SDL_SoftStretchLinear(source, nullptr, surface, &box);  // smooth
     else SDL_BlitScaled(source, nullptr, surface, &box);  // nearest, converting to the display's format

@@ -53,10 +53,10 @@ private:
     int pictureWidth_ = 0, pictureHeight_ = 0;
     SDL_Texture* enlarged_ = nullptr;  // the frame enlarged by whole factors
     int enlargedWidth_ = 0, enlargedHeight_ = 0;
-    SharpScaler sharpScaler_;                 // the same in one pass, on the surface path
-    std::vector<ChangedArea> changed_;        // what a draw changed on the surface
+    SharpScaler sharpScaler_;           // the same in one pass, on the surface path
+    std::vector<ChangedArea> changed_;  // what a draw changed on the surface
     std::vector<SDL_Rect> rects_;
-    PicturePlacement placed_;                 // where the last frame went
+    PicturePlacement placed_;  // where the last frame went
     bool bordersDrawn_ = false;
     uint64_t drawnGeneration_ = 0;  // the cache's frame the surface shows
 };

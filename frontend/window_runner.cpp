@@ -138,7 +138,8 @@ bool WindowRunner::pollEvents(machine::Machine* machine) {
                 break;
             case SDL_KEYDOWN: {
                 SDL_Scancode sc = e.key.keysym.scancode;
-                bool altEnter = (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
+                bool altEnter =
+                    (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
                 if (sc == SDL_SCANCODE_F11 || altEnter) {
                     if (!e.key.repeat) toggleFullscreen();
                     break;
@@ -209,7 +210,8 @@ RunReport WindowRunner::run(Session& session, const Options& options, RunOutputs
             repaint_ = false;
         }
         outputs.retrace(machine, &frame_.frame());
-        if (!pollEvents(&machine)) report.stopReason = displayLost() ? StopReason::displayLost : StopReason::windowClosed;
+        if (!pollEvents(&machine))
+            report.stopReason = displayLost() ? StopReason::displayLost : StopReason::windowClosed;
         else if (stopSignalled()) report.stopReason = StopReason::interrupted;
         else if (!outputs.failure().empty()) report.stopReason = StopReason::outputFailed;
         else if (options.maxTime && machine.now() >= options.maxTime) report.stopReason = StopReason::maxTime;

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "assets/assets.h"
 #include "assetkit/song_import.h"
+#include "assets/assets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(data, data + size), cmf;

@@ -13,9 +13,7 @@ constexpr Nanoseconds nsPerSecond = 1'000'000'000ULL;
 constexpr Nanoseconds nsPerMillisecond = 1'000'000ULL;
 constexpr Nanoseconds nsPerMicrosecond = 1'000ULL;
 
-constexpr Nanoseconds secondsToNs(double seconds) {
-    return static_cast<Nanoseconds>(seconds * 1e9 + 0.5);
-}
+constexpr Nanoseconds secondsToNs(double seconds) { return static_cast<Nanoseconds>(seconds * 1e9 + 0.5); }
 constexpr double nsToSeconds(Nanoseconds ns) { return static_cast<double>(ns) / 1e9; }
 
 // What each kind of platform operation costs on one class of PC. Port accesses
@@ -27,10 +25,11 @@ struct CpuProfile {
     const char* description;
     Nanoseconds portAccessNs;    // one IN or OUT byte, ISA bus
     Nanoseconds memoryAccessNs;  // one byte or word of system memory, with the code around it
-    Nanoseconds videoAccessNs;   // one byte through the graphics or text window (ISA video memory), with the code around it
-    Nanoseconds delayPassNs;     // one pass of LOOP $ (a taken LOOP)
-    Nanoseconds biosCallNs;      // entering and leaving a BIOS or DOS service
-    Nanoseconds interruptNs;     // interrupt entry and IRET
+    Nanoseconds
+        videoAccessNs;  // one byte through the graphics or text window (ISA video memory), with the code around it
+    Nanoseconds delayPassNs;  // one pass of LOOP $ (a taken LOOP)
+    Nanoseconds biosCallNs;   // entering and leaving a BIOS or DOS service
+    Nanoseconds interruptNs;  // interrupt entry and IRET
 };
 
 const CpuProfile& cpuProfile386();

@@ -17,10 +17,10 @@ struct VideoConfig {
 };
 
 struct SoundConfig {
-    bool present = true;        // a Sound Blaster in the machine at all
-    uint16_t basePort = 0x220;  // 0x210 to 0x260
-    bool dsp = true;            // the DSP answers
-    bool opl = true;            // the OPL2 answers at base + 8
+    bool present = true;                  // a Sound Blaster in the machine at all
+    uint16_t basePort = 0x220;            // 0x210 to 0x260
+    bool dsp = true;                      // the DSP answers
+    bool opl = true;                      // the OPL2 answers at base + 8
     bool dspWrongIdentification = false;  // command 0xE0 answers something other than the complement
 };
 

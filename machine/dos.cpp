@@ -33,12 +33,8 @@ void Dos::service(platform::Registers& r) {
             toScreen(c);
             break;
         }
-        case 0x09:
-            print(r);
-            break;
-        case 0x25:
-            machine_.setVector(static_cast<uint8_t>(r.ax), platform::FarPtr{r.dx, r.ds});
-            break;
+        case 0x09: print(r); break;
+        case 0x25: machine_.setVector(static_cast<uint8_t>(r.ax), platform::FarPtr{r.dx, r.ds}); break;
         case 0x30:
             r.ax = 0x0005;  // DOS 5.0
             break;
@@ -68,8 +64,7 @@ void Dos::service(platform::Registers& r) {
                 setCarry(r, true);
             }
             break;
-        case 0x4C:
-            throw ProgramExit{static_cast<uint8_t>(r.ax)};
+        case 0x4C: throw ProgramExit{static_cast<uint8_t>(r.ax)};
         default:
             setCarry(r, true);
             r.ax = 0x0001;  // invalid function

@@ -226,7 +226,8 @@ void Machine::runNative(platform::FarPtr target, platform::Registers& regs, cons
             if (code == nullptr) break;
             if (++interruptDepth_ > maxInterruptDepth) {
                 interruptDepth_ = 0;
-                throw MachineFault("code nested more than 64 deep at " + farText(at) + " (a handler that calls itself)");
+                throw MachineFault("code nested more than 64 deep at " + farText(at) +
+                                   " (a handler that calls itself)");
             }
             regs.cs = at.segment;
             interruptRegs_.push_back(regs);
@@ -244,8 +245,7 @@ void Machine::runNative(platform::FarPtr target, platform::Registers& regs, cons
         }
         break;
     }
-    throw MachineFault(std::string("the CPU was sent (") + how + ") to " + farText(target) +
-                       ", where no code lives");
+    throw MachineFault(std::string("the CPU was sent (") + how + ") to " + farText(target) + ", where no code lives");
 }
 
 uint16_t Machine::addCallback(NativeCode code) {

@@ -123,7 +123,10 @@ public:
     // Bytes the program writes to standard output (DOS AH=09h).
     std::function<void(const uint8_t* bytes, size_t count)> onStandardOutput;
     // Asks the machine to stop at its next operation (throws MachineStopped).
-    void requestStop() { stopRequested_ = true; checkInterrupts_ = true; }
+    void requestStop() {
+        stopRequested_ = true;
+        checkInterrupts_ = true;
+    }
 
     // Called by devices when something may have become deliverable.
     void noteInterruptChange() { checkInterrupts_ = true; }

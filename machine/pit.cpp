@@ -49,7 +49,9 @@ void Pit::onTick(Nanoseconds due) {
 uint32_t Pit::countsIntoPeriod() const {
     Nanoseconds now = machine_.now();
     Nanoseconds last = tickTime(periodTicks_);
-    uint64_t elapsed = now > last ? static_cast<uint64_t>((static_cast<unsigned __int128>(now - last) * inputClockHz) / nsPerSecond) : 0;
+    uint64_t elapsed =
+        now > last ? static_cast<uint64_t>((static_cast<unsigned __int128>(now - last) * inputClockHz) / nsPerSecond)
+                   : 0;
     return elapsed >= divisor_ ? divisor_ - 1 : static_cast<uint32_t>(elapsed);
 }
 

@@ -105,8 +105,8 @@ void Trace::interruptCall(Nanoseconds t, uint8_t vector, const platform::Registe
 void Trace::farCall(Nanoseconds t, platform::FarPtr target, const platform::Registers& r) {
     flushRepeat();
     char text[112];
-    std::snprintf(text, sizeof text, "call %04x:%04x ax=%04x bx=%04x cx=%04x dx=%04x", target.segment,
-                  target.offset, r.ax, r.bx, r.cx, r.dx);
+    std::snprintf(text, sizeof text, "call %04x:%04x ax=%04x bx=%04x cx=%04x dx=%04x", target.segment, target.offset,
+                  r.ax, r.bx, r.cx, r.dx);
     line(t, text);
 }
 

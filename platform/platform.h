@@ -51,9 +51,9 @@ void portInString(uint16_t port, uint8_t* buffer, uint16_t count);
 void portOutString(uint16_t port, const uint8_t* buffer, uint16_t count);
 
 // --- Interrupt flag ---------------------------------------------------------
-void disableInterrupts();  // CLI
-void enableInterrupts();   // STI
-uint16_t saveFlags();      // PUSHF
+void disableInterrupts();           // CLI
+void enableInterrupts();            // STI
+uint16_t saveFlags();               // PUSHF
 void restoreFlags(uint16_t flags);  // POPF: the interrupt flag comes back as saved
 
 // --- Interrupt vectors ------------------------------------------------------

@@ -67,9 +67,8 @@ std::vector<uint8_t> encodeIndexedDac(int width, int height, const uint8_t* pixe
         colours[k] = {dacLevelOnScreen(dacPalette[3 * k]), dacLevelOnScreen(dacPalette[3 * k + 1]),
                       dacLevelOnScreen(dacPalette[3 * k + 2])};
     }
-    return encode(width, height, PNG_COLOR_TYPE_PALETTE, -1, colours.data(), entries, [&](int y) {
-        return const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width);
-    });
+    return encode(width, height, PNG_COLOR_TYPE_PALETTE, -1, colours.data(), entries,
+                  [&](int y) { return const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width); });
 }
 
 bool writeRgb(std::FILE* stream, int width, int height, const uint32_t* pixels) {

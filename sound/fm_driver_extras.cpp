@@ -36,6 +36,4 @@ void fmSetChannel(uint16_t channel, uint8_t on) {
     platform::pokeByte(platform::farOffset(fmChannelTable(), channel), on);
 }
 
-void fmFadeVolume(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t di) {
-    fmCall(fmFunctionFadeVolume, ax, dx, cx, di);
-}
+void fmFadeVolume(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t di) { fmCall(fmFunctionFadeVolume, ax, dx, cx, di); }

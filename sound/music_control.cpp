@@ -35,8 +35,7 @@ void startSong() {
     // An instrument block at offset 0 is taken as none: the driver keeps the
     // instruments its reset gave it.
     if (instruments.offset != 0) {
-        const auto count =
-            static_cast<int8_t>(platform::peekByte(platform::farOffset(song, cmfInstrumentCountField)));
+        const auto count = static_cast<int8_t>(platform::peekByte(platform::farOffset(song, cmfInstrumentCountField)));
         fmSetInstruments(instruments, static_cast<uint16_t>(static_cast<int16_t>(count)));
     }
 

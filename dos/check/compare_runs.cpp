@@ -24,14 +24,14 @@
 #include <png.h>
 
 #include <algorithm>
-#include <map>
-#include <sstream>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -218,7 +218,6 @@ int compareMusic(const char* dosboxPath, const char* virtualPath, const char* th
     return ok ? 0 : 1;
 }
 
-
 int checkSilence(const char* dosboxPath) {
     std::vector<double> dosbox;
     if (!envelope(dosboxPath, dosbox) || dosbox.size() < 100) return fail(std::string("no usable WAV ") + dosboxPath);
@@ -226,7 +225,8 @@ int checkSilence(const char* dosboxPath) {
     // The song's envelope peaks in the thousands; DOSBox's mixer adds nothing
     // when no device plays.
     const bool silent = loudest < 30;
-    std::printf("%s silence: the loudest 10 ms of %.1f s has RMS %.1f\n", silent ? "ok" : "FAIL", dosbox.size() / 100.0, loudest);
+    std::printf("%s silence: the loudest 10 ms of %.1f s has RMS %.1f\n", silent ? "ok" : "FAIL", dosbox.size() / 100.0,
+                loudest);
     return silent ? 0 : 1;
 }
 
@@ -356,12 +356,15 @@ void maskCycledDacValues(Ops& ops, size_t from) {
 // writes only as a run.
 int compareTrace(const char* dosPath, const char* virtualPath) {
     Ops dos, virtualPc;
-    if (!readDosTrace(dosPath, dos)) return fail(std::string("the in-program trace is missing, cut short or overflowed: ") + dosPath);
+    if (!readDosTrace(dosPath, dos))
+        return fail(std::string("the in-program trace is missing, cut short or overflowed: ") + dosPath);
     if (!readVirtualTrace(virtualPath, virtualPc)) return fail(std::string("no virtual PC trace in ") + virtualPath);
     normalise(dos);
     normalise(virtualPc);
     auto firstPeek = [](const Ops& ops) {
-        return static_cast<size_t>(std::find_if(ops.begin(), ops.end(), [](const std::string& o) { return o.rfind("int16", 0) == 0; }) - ops.begin());
+        return static_cast<size_t>(
+            std::find_if(ops.begin(), ops.end(), [](const std::string& o) { return o.rfind("int16", 0) == 0; }) -
+            ops.begin());
     };
     auto lastPeek = [](const Ops& ops) {
         auto it = std::find_if(ops.rbegin(), ops.rend(), [](const std::string& o) { return o.rfind("int16", 0) == 0; });
@@ -413,17 +416,19 @@ int compareTrace(const char* dosPath, const char* virtualPath) {
         size_t dosFrom, dosTo, vFrom, vTo;
         bool prefixOnly;
     };
-    const Part parts[] = {{"set-up and reveal", 0, dosStart, 0, vStart, false},
-                          {"show loop", dosStart, loopEnd(dos, dosStart, dosEnd), vStart, loopEnd(virtualPc, vStart, vEnd), true},
-                          {"fade, text mode and slide", dosEnd, dos.size(), vEnd, virtualPc.size(), false}};
+    const Part parts[] = {
+        {"set-up and reveal", 0, dosStart, 0, vStart, false},
+        {"show loop", dosStart, loopEnd(dos, dosStart, dosEnd), vStart, loopEnd(virtualPc, vStart, vEnd), true},
+        {"fade, text mode and slide", dosEnd, dos.size(), vEnd, virtualPc.size(), false}};
     size_t compared = 0;
     for (const Part& p : parts) {
         const long at = firstDifference(dos, p.dosFrom, p.dosTo, virtualPc, p.vFrom, p.vTo, p.prefixOnly);
         if (at >= 0) {
             auto show = [](const Ops& ops, size_t i, size_t to) { return i < to ? ops[i] : std::string("(end)"); };
-            std::printf("FAIL trace: %s differs at operation %ld: DOSBox \"%s\", virtual PC \"%s\" (%zu and %zu operations)\n",
-                        p.name, at, show(dos, p.dosFrom + at, p.dosTo).c_str(),
-                        show(virtualPc, p.vFrom + at, p.vTo).c_str(), p.dosTo - p.dosFrom, p.vTo - p.vFrom);
+            std::printf(
+                "FAIL trace: %s differs at operation %ld: DOSBox \"%s\", virtual PC \"%s\" (%zu and %zu operations)\n",
+                p.name, at, show(dos, p.dosFrom + at, p.dosTo).c_str(), show(virtualPc, p.vFrom + at, p.vTo).c_str(),
+                p.dosTo - p.dosFrom, p.vTo - p.vFrom);
             return 1;
         }
         compared += p.prefixOnly ? std::min(p.dosTo - p.dosFrom, p.vTo - p.vFrom) : p.dosTo - p.dosFrom;

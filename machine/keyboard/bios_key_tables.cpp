@@ -122,7 +122,7 @@ constexpr ExtendedRow extendedTable[] = {
 constexpr int8_t keypadDigits[] = {7, 8, 9, -1, 4, 5, 6, -1, 1, 2, 3, 0};  // 47h..52h
 constexpr uint8_t firstKeypadCode = 0x47;
 constexpr uint8_t lastKeypadDigitCode = 0x52;  // keypad 0
-constexpr uint8_t lastKeypadCode = 0x53;         // keypad .
+constexpr uint8_t lastKeypadCode = 0x53;       // keypad .
 
 }  // namespace
 

@@ -179,9 +179,15 @@ void KeyboardBios::shiftKey(uint8_t make, bool extended, bool release) {
 }
 
 bool KeyboardBios::lockKey(uint8_t make, bool extended, bool release) {
-    uint8_t lockBit = make == makeCapsLock ? keyflags::capsLock : make == makeNumLock ? keyflags::numLock : keyflags::scrollLock;
-    uint8_t downBit = make == makeCapsLock ? keyflags::capsDown : make == makeNumLock ? keyflags::numDown : keyflags::scrollDown;
-    uint8_t ledBit = make == makeCapsLock ? keyflags::ledCapsLock : make == makeNumLock ? keyflags::ledNumLock : keyflags::ledScrollLock;
+    uint8_t lockBit = make == makeCapsLock  ? keyflags::capsLock
+                      : make == makeNumLock ? keyflags::numLock
+                                            : keyflags::scrollLock;
+    uint8_t downBit = make == makeCapsLock  ? keyflags::capsDown
+                      : make == makeNumLock ? keyflags::numDown
+                                            : keyflags::scrollDown;
+    uint8_t ledBit = make == makeCapsLock  ? keyflags::ledCapsLock
+                     : make == makeNumLock ? keyflags::ledNumLock
+                                           : keyflags::ledScrollLock;
     uint8_t f2 = flags2();
     if (release) {
         setFlags2(f2 & static_cast<uint8_t>(~downBit));

@@ -11,8 +11,7 @@ constexpr uint8_t selfTestPassed = 0x55;
 constexpr uint8_t interfaceTestPassed = 0x00;
 }  // namespace
 
-KeyboardController::KeyboardController(Machine& machine, KeyboardDevice& device)
-    : machine_(machine), device_(device) {
+KeyboardController::KeyboardController(Machine& machine, KeyboardDevice& device) : machine_(machine), device_(device) {
     loadSlot_ = machine_.scheduler().addSlot([this](Nanoseconds due) { onLoad(due); });
     machine_.ports().map(dataPort, dataPort, this);
     machine_.ports().map(statusPort, statusPort, this);

@@ -10,8 +10,8 @@
 // When it is full the keyboard puts the overrun code in a 17th place and
 // drops every keystroke byte after it until there is room again (IBM keyboard
 // technical reference); with the 8042's translation on, the overrun code
-// reaches port 0x60 as FFh. Answers to commands always get through. Keys typed faster than the cable carries them are therefore
-// lost, never held back for seconds.
+// reaches port 0x60 as FFh. Answers to commands always get through. Keys typed faster than the cable carries them are
+// therefore lost, never held back for seconds.
 //
 // Typematic: the key pressed last repeats its make code while it is held; no
 // break code is sent until it is released. Power-on default (IBM keyboard

@@ -104,10 +104,10 @@ void KeyboardServices::call(platform::Registers& regs) {
             uint8_t f3 = machine_.readByte(bda::keyboardFlags3);
             // AH: 0 left Ctrl, 1 left Alt, 2 right Ctrl, 3 right Alt,
             //     4 Scroll down, 5 Num down, 6 Caps down, 7 SysRq down
-            uint8_t high = static_cast<uint8_t>(
-                (f2 & (keyflags::leftCtrlDown | keyflags::leftAltDown | keyflags::scrollDown | keyflags::numDown |
-                       keyflags::capsDown)) |
-                (f3 & (keyflags::rightCtrlDown | keyflags::rightAltDown)) | ((f2 & keyflags::sysRqDown) ? 0x80 : 0));
+            uint8_t high = static_cast<uint8_t>((f2 & (keyflags::leftCtrlDown | keyflags::leftAltDown |
+                                                       keyflags::scrollDown | keyflags::numDown | keyflags::capsDown)) |
+                                                (f3 & (keyflags::rightCtrlDown | keyflags::rightAltDown)) |
+                                                ((f2 & keyflags::sysRqDown) ? 0x80 : 0));
             regs.ax = static_cast<uint16_t>(high << 8 | machine_.readByte(bda::shiftFlags1));
             break;
         }
@@ -118,9 +118,7 @@ void KeyboardServices::call(platform::Registers& regs) {
                 machine_.out(KeyboardController::dataPort, rate);
             }
             break;
-        case serviceStore:
-            regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | (buffer_.push(regs.cx) ? 0 : 1));
-            break;
+        case serviceStore: regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | (buffer_.push(regs.cx) ? 0 : 1)); break;
         default: break;
     }
 }

@@ -23,13 +23,10 @@ int argumentCount(uint8_t command) {
         case commandDirectDac:
         case commandTimeConstant:
         case commandIdentify:
-        case commandWriteTest:
-            return 1;
+        case commandWriteTest: return 1;
         case commandDmaOutput:
-        case commandBlockSize:
-            return 2;
-        default:
-            return 0;
+        case commandBlockSize: return 2;
+        default: return 0;
     }
 }
 }  // namespace
@@ -108,14 +105,9 @@ void Dsp::execute() {
             queue(versionMajor);
             queue(versionMinor);
             break;
-        case commandWriteTest:
-            testRegister_ = arguments_[0];
-            break;
-        case commandReadTest:
-            queue(testRegister_);
-            break;
-        default:
-            break;  // sampled sound is not played
+        case commandWriteTest: testRegister_ = arguments_[0]; break;
+        case commandReadTest: queue(testRegister_); break;
+        default: break;  // sampled sound is not played
     }
 }
 

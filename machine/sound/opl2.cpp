@@ -116,11 +116,8 @@ void Opl2::writeData(uint8_t value, Nanoseconds now) {
             timer.period = periodOf(value, timer.stepNs);
             return;
         }
-        case timerControl:
-            writeTimerControl(value, now);
-            return;
-        default:
-            break;
+        case timerControl: writeTimerControl(value, now); return;
+        default: break;
     }
     if (reg == testRegister) {
         // The test bits are not passed on: nothing they do can be heard.

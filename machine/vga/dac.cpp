@@ -39,9 +39,9 @@ uint8_t Dac::readData() {
 }
 
 void Dac::setEntry(uint8_t index, Rgb colour) {
-    entries_[index] = Rgb{static_cast<uint8_t>(colour.red & componentMask),
-                          static_cast<uint8_t>(colour.green & componentMask),
-                          static_cast<uint8_t>(colour.blue & componentMask)};
+    entries_[index] =
+        Rgb{static_cast<uint8_t>(colour.red & componentMask), static_cast<uint8_t>(colour.green & componentMask),
+            static_cast<uint8_t>(colour.blue & componentMask)};
 }
 
 }  // namespace machine

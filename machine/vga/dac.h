@@ -24,10 +24,10 @@ public:
     static constexpr uint8_t stateWriting = 0x00;  // 3C7h reads this after 3C8h was written
     static constexpr uint8_t stateReading = 0x03;  // and this after 3C7h was written
 
-    void setReadIndex(uint8_t index);    // write to 3C7h
-    void setWriteIndex(uint8_t index);   // write to 3C8h
-    void writeData(uint8_t value);       // write to 3C9h
-    uint8_t readData();                  // read of 3C9h
+    void setReadIndex(uint8_t index);                   // write to 3C7h
+    void setWriteIndex(uint8_t index);                  // write to 3C8h
+    void writeData(uint8_t value);                      // write to 3C9h
+    uint8_t readData();                                 // read of 3C9h
     uint8_t state() const { return state_; }            // read of 3C7h
     uint8_t writeIndex() const { return writeIndex_; }  // read of 3C8h
     uint8_t pixelMask() const { return pixelMask_; }    // 3C6h

@@ -52,8 +52,8 @@ std::unique_ptr<VgaFont> rasterise() {
             for (unsigned x = 0; x < bitmap.width; ++x) {
                 int column = left + static_cast<int>(x);
                 if (column < 0 || column >= glyphWidth) continue;
-                bool on = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (line[x >> 3] >> (7 - (x & 7))) & 1
-                                                                  : line[x] >= 128;
+                bool on =
+                    bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (line[x >> 3] >> (7 - (x & 7))) & 1 : line[x] >= 128;
                 if (on) font->rows[code][row] |= static_cast<uint16_t>(1u << (glyphWidth - 1 - column));
             }
         }

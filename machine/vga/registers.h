@@ -76,7 +76,7 @@ struct VgaRegisters {
     uint8_t graphics[graphicsCount] = {};
     uint8_t crtcIndex = 0;
     uint8_t crtc[crtcCount] = {};
-    uint8_t attributeIndex = 0;       // with the palette address source bit
+    uint8_t attributeIndex = 0;          // with the palette address source bit
     bool attributeFlipFlopData = false;  // false: the next 3C0h write is an index
     uint8_t attribute[attributeCount] = {};
 

@@ -104,7 +104,8 @@ void Vga::renderText(Frame& frame) const {
             bool ninthFromEighth = lineGraphics && character >= lineGraphicsFirst && character <= lineGraphicsLast;
             bool cursorHere = cursorVisible && at.row == row && at.column == column;
             const uint16_t* glyph = font.rows[character];
-            uint32_t* out = frame.pixels.data() + static_cast<size_t>(row) * glyphHeight * textWidth + column * glyphWidth;
+            uint32_t* out =
+                frame.pixels.data() + static_cast<size_t>(row) * glyphHeight * textWidth + column * glyphWidth;
             for (int line = 0; line < glyphHeight; ++line, out += textWidth) {
                 uint16_t bits = glyph[line] & 0x1FE;  // the VGA draws the ninth dot itself
                 if (ninthFromEighth && (bits & 0x002)) bits |= 0x001;

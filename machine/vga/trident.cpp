@@ -54,8 +54,12 @@ public:
     }
 
     // The new-mode bank moves the 64 KB window at A0000h (GC 06h map 01).
-    uint32_t readAddress(uint32_t windowOffset, uint8_t memoryMap) const override { return banked(windowOffset, memoryMap); }
-    uint32_t writeAddress(uint32_t windowOffset, uint8_t memoryMap) const override { return banked(windowOffset, memoryMap); }
+    uint32_t readAddress(uint32_t windowOffset, uint8_t memoryMap) const override {
+        return banked(windowOffset, memoryMap);
+    }
+    uint32_t writeAddress(uint32_t windowOffset, uint8_t memoryMap) const override {
+        return banked(windowOffset, memoryMap);
+    }
 
     uint8_t nativeGraphicsMode() const override { return 0x5D; }
     void resetForModeSet() override {

@@ -15,7 +15,8 @@ constexpr uint16_t windowKb = 64;
 constexpr uint16_t windowSegment = 0xA000;
 constexpr uint16_t dontClearBit = 0x8000;
 constexpr uint16_t modeNumberMask = 0x3FFF;  // without "don't clear" and "linear frame buffer"
-constexpr uint8_t vesaBiosModeByte = 0x69;   // 0040:0049 after mode 0101h on a card with no mode of its own (as S3 BIOSes)
+constexpr uint8_t vesaBiosModeByte =
+    0x69;  // 0040:0049 after mode 0101h on a card with no mode of its own (as S3 BIOSes)
 
 // Mode attributes: supported, extended information, colour, graphics.
 constexpr uint16_t modeAttributes = 0x001B;
@@ -143,15 +144,15 @@ void VideoBios::vesaModeInfo(platform::Registers& r) {
     put16(mem, at + 0x10, 640);  // bytes per scan line
     put16(mem, at + 0x12, 640);
     put16(mem, at + 0x14, 480);
-    mem.write8(at + 0x16, 8);   // character cell
+    mem.write8(at + 0x16, 8);  // character cell
     mem.write8(at + 0x17, 16);
-    mem.write8(at + 0x18, 1);   // planes
-    mem.write8(at + 0x19, 8);   // bits per pixel
-    mem.write8(at + 0x1A, 1);   // banks
+    mem.write8(at + 0x18, 1);  // planes
+    mem.write8(at + 0x19, 8);  // bits per pixel
+    mem.write8(at + 0x1A, 1);  // banks
     mem.write8(at + 0x1B, memoryModelPackedPixel);
-    mem.write8(at + 0x1C, 0);   // bank size
+    mem.write8(at + 0x1C, 0);                                                // bank size
     mem.write8(at + 0x1D, static_cast<uint8_t>(pages > 0 ? pages - 1 : 0));  // image pages beyond the first
-    mem.write8(at + 0x1E, 1);   // reserved, 1 in VBE 1.2
+    mem.write8(at + 0x1E, 1);                                                // reserved, 1 in VBE 1.2
     r.ax = vesaSuccess;
 }
 

@@ -8,7 +8,7 @@
 
 namespace machine {
 namespace {
-constexpr uint8_t crtcProtect = 0x80;          // CRTC 11h bit 7: registers 00h-07h are read-only
+constexpr uint8_t crtcProtect = 0x80;  // CRTC 11h bit 7: registers 00h-07h are read-only
 constexpr uint8_t crtcLastProtected = 0x07;
 constexpr uint8_t overflowLineCompare = 0x10;  // the one overflow bit that stays writable
 constexpr uint8_t inputStatus0 = 0x10;         // switch sense: a colour monitor answers
@@ -111,8 +111,8 @@ void Vga::writeCrtc(uint8_t value) {
     }
     if (index <= crtcLastProtected && (registers_.crtc[crtc::verticalRetraceEnd] & crtcProtect)) {
         if (index == crtc::overflow) {
-            registers_.crtc[index] = static_cast<uint8_t>((registers_.crtc[index] & ~overflowLineCompare) |
-                                                          (value & overflowLineCompare));
+            registers_.crtc[index] =
+                static_cast<uint8_t>((registers_.crtc[index] & ~overflowLineCompare) | (value & overflowLineCompare));
         }
         return;
     }
@@ -161,9 +161,7 @@ uint8_t Vga::readPort(uint16_t port) {
         case vgaport::graphicsData: return readGraphics();
         case vgaport::crtcIndex: return registers_.crtcIndex;
         case vgaport::crtcData: return readCrtc();
-        case vgaport::inputStatus1:
-            registers_.attributeFlipFlopData = false;
-            return inputStatus();
+        case vgaport::inputStatus1: registers_.attributeFlipFlopData = false; return inputStatus();
         default: return 0xFF;
     }
 }

@@ -132,7 +132,7 @@ private:
     VgaRegisters registers_;
     Dac dac_;
     FrameTiming timing_;
-    Nanoseconds frameStart_ = 0;   // the start of the frame now being scanned
+    Nanoseconds frameStart_ = 0;  // the start of the frame now being scanned
     uint64_t frameCount_ = 0;
     uint64_t pictureChanges_ = 0;
     int retraceSlot_ = -1;

@@ -10,7 +10,7 @@ namespace machine {
 namespace {
 
 constexpr uint8_t textMode = 0x03;
-constexpr uint8_t noClearBit = 0x80;       // AL bit 7 of AH=00h
+constexpr uint8_t noClearBit = 0x80;  // AL bit 7 of AH=00h
 constexpr uint8_t textColumns = 80;
 constexpr uint8_t textRows = 25;
 constexpr uint16_t textPageBytes = 0x1000;
@@ -21,8 +21,8 @@ constexpr uint8_t characterHeight = 16;
 constexpr uint16_t crtcColourBase = 0x3D4;
 constexpr uint8_t modeControlText = 0x29, modeControlGraphics = 0x09;  // 0040:0065 (CGA 3D8h image)
 constexpr uint8_t paletteText = 0x30;
-constexpr uint8_t egaMiscellaneous = 0x60;    // 0040:0087; bit 7 = memory kept at the last mode set
-constexpr uint8_t vgaFlags = 0x11;            // 0040:0089: VGA active, 400-line text
+constexpr uint8_t egaMiscellaneous = 0x60;  // 0040:0087; bit 7 = memory kept at the last mode set
+constexpr uint8_t vgaFlags = 0x11;          // 0040:0089: VGA active, 400-line text
 constexpr uint32_t bdaModeControl = bda::base + 0x65;
 constexpr uint32_t bdaPalette = bda::base + 0x66;
 constexpr uint32_t bdaEgaMiscellaneous = bda::base + 0x87;
@@ -109,13 +109,12 @@ void VideoBios::service(platform::Registers& r) {
                     mode = static_cast<uint8_t>(low(r.bx) ? (mode | attr::blinkEnable) : (mode & ~attr::blinkEnable));
                     break;
                 }
-                case 0x10:
-                    dac.setEntry(low(r.bx), Rgb{high(r.dx), high(r.cx), low(r.cx)});
-                    break;
+                case 0x10: dac.setEntry(low(r.bx), Rgb{high(r.dx), high(r.cx), low(r.cx)}); break;
                 case 0x12:
                     for (uint32_t i = 0; i < r.cx && r.bx + i < 256; ++i) {
-                        dac.setEntry(static_cast<uint8_t>(r.bx + i),
-                                     Rgb{mem.read8(table + 3 * i), mem.read8(table + 3 * i + 1), mem.read8(table + 3 * i + 2)});
+                        dac.setEntry(
+                            static_cast<uint8_t>(r.bx + i),
+                            Rgb{mem.read8(table + 3 * i), mem.read8(table + 3 * i + 1), mem.read8(table + 3 * i + 2)});
                     }
                     machine_.spend(static_cast<Nanoseconds>(r.cx) * 3 * machine_.cpu().portAccessNs);
                     break;

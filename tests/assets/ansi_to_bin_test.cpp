@@ -30,7 +30,7 @@ std::string sauceRecord(char dataType = 1, int width = 80, char flags = 0) {
     s[94] = dataType;
     s[95] = 1;
     s[96] = static_cast<char>(width & 0xFF), s[97] = static_cast<char>(width >> 8);
-    s[104] = 0;          // no comment lines
+    s[104] = 0;  // no comment lines
     s[105] = flags;
     return s;
 }
@@ -110,7 +110,10 @@ TEST(AnsiToBin, RejectsArtThatDoesNotFitAndKeepsTheOldOutput) {
         {"position off the screen", esc + "26;1H", "in.ans", "outside 80x25"},
         {"unsupported sequence", esc + "6n", "in.ans", "unsupported escape"},
         {"escape cut off", "AB" + esc + "1;3", "in.ans", "cut off"},
-        {"bare escape", "\x1b" "A", "in.ans", "not followed by '['"},
+        {"bare escape",
+         "\x1b"
+         "A",
+         "in.ans", "not followed by '['"},
         {"short BIN", std::string(3998, ' '), "in.bin", "exactly 4000"},
         {"BIN with art in row 24", std::string(23 * 160, ' ') + "#" + std::string(319, '\x0F'), "in.bin",
          "must stay blank"},
@@ -133,7 +136,8 @@ TEST(AnsiToBin, RejectsArtThatDoesNotFitAndKeepsTheOldOutput) {
 
 TEST(AnsiToBin, BinInputIsTakenAsCellsWithHiddenRowsMadeBright) {
     std::string cells;
-    for (int i = 0; i < 2000; ++i) cells += std::string(1, static_cast<char>(i < 23 * 80 ? 'a' + i % 26 : ' ')) + "\x07";
+    for (int i = 0; i < 2000; ++i)
+        cells += std::string(1, static_cast<char>(i < 23 * 80 ? 'a' + i % 26 : ' ')) + "\x07";
     fs::path dir = freshFolder();
     Outcome out = convert(dir, cells, "in.BIN");
     ASSERT_EQ(out.exitCode, 0) << out.errors;
@@ -148,7 +152,8 @@ TEST(AnsiToBin, BinInputIsTakenAsCellsWithHiddenRowsMadeBright) {
 // the 4,000 bytes, with the Ctrl-Z written before it, is not part of the screen.
 TEST(AnsiToBin, BinCellsHoldingCtrlZAreTakenWhole) {
     std::string cells;
-    for (int i = 0; i < 2000; ++i) cells += i < 23 * 80 ? std::string(i % 2 ? "\x1a\x1a" : "A\x1a") : std::string(" \x0f");
+    for (int i = 0; i < 2000; ++i)
+        cells += i < 23 * 80 ? std::string(i % 2 ? "\x1a\x1a" : "A\x1a") : std::string(" \x0f");
     const struct {
         const char* name;
         std::string file;
@@ -170,9 +175,9 @@ TEST(AnsiToBin, BinCellsHoldingCtrlZAreTakenWhole) {
 
 TEST(AnsiToBin, CommittedArtConvertsToTheCommittedEndScreen) {
     fs::path dir = freshFolder();
-    Outcome out = runTool("ansi_to_bin", {(sourceDir() / "assets/source/end_screen.ans").string(),
-                                          (dir / "end_screen.bin").string(), "--preview",
-                                          (dir / "end_screen.png").string()});
+    Outcome out =
+        runTool("ansi_to_bin", {(sourceDir() / "assets/source/end_screen.ans").string(),
+                                (dir / "end_screen.bin").string(), "--preview", (dir / "end_screen.png").string()});
     ASSERT_EQ(out.exitCode, 0) << out.errors;
     EXPECT_EQ(readBytes(dir / "end_screen.bin"), readBytes(sourceDir() / "assets/data/end_screen.bin"));
     std::vector<unsigned char> preview = readBytes(dir / "end_screen.png");
@@ -191,9 +196,9 @@ TEST(AnsiToBin, PreviewIsWhatTheLoaderShows) {
     Outcome out = runTool("ansi_to_bin", {(sourceDir() / "assets/source/end_screen.ans").string(),
                                           (dir / "end.bin").string(), "--preview", (dir / "preview.png").string()});
     ASSERT_EQ(out.exitCode, 0) << out.errors;
-    Outcome run = runTool("loader", {"--headless", "--end-screen", (dir / "end.bin").string(), "--keys", "esc@1",
-                                     "--max-time", "11", "--sound", "none", "--no-end-screen", "--screenshot",
-                                     (dir / "shot.png").string() + "@1000"});
+    Outcome run = runTool(
+        "loader", {"--headless", "--end-screen", (dir / "end.bin").string(), "--keys", "esc@1", "--max-time", "11",
+                   "--sound", "none", "--no-end-screen", "--screenshot", (dir / "shot.png").string() + "@1000"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     int pw = 0, ph = 0, sw = 0, sh = 0;
     std::vector<uint8_t> preview = test_media::readPngRgb(dir / "preview.png", pw, ph);
@@ -223,7 +228,7 @@ TEST(AnsiToBin, PreviewShowsBlinkingCellsWithTheirCharacters) {
     std::string cells;
     for (int i = 0; i < 2000; ++i) cells += " \x07";
     cells[0] = 'A', cells[1] = static_cast<char>(0x9E);  // blinking yellow on blue
-    cells[2] = 'A', cells[3] = 0x1E;                      // yellow on blue
+    cells[2] = 'A', cells[3] = 0x1E;                     // yellow on blue
     writeBytes(dir / "in.bin", cells);
     Outcome out = runTool("ansi_to_bin", {(dir / "in.bin").string(), (dir / "out.bin").string(), "--preview",
                                           (dir / "preview.png").string()});

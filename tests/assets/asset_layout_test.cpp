@@ -33,11 +33,13 @@ TEST_F(AssetLayout, PicturePixelsLieInTheirBands) {
         uint16_t byte;
     };
     const Case cases[] = {
-        {0, 0, 0, 0}, {639, 95, 0, 61439}, {0, 96, 1, 0}, {639, 191, 1, 61439}, {320, 288, 3, 320}, {639, 479, 4, 61439},
+        {0, 0, 0, 0},         {639, 95, 0, 61439}, {0, 96, 1, 0},
+        {639, 191, 1, 61439}, {320, 288, 3, 320},  {639, 479, 4, 61439},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pixel (" << c.x << ", " << c.y << ")");
-        EXPECT_EQ(&pictureBands[c.band]->pixels[c.byte], &pictureBands[c.y / bandRows]->pixels[(c.y % bandRows) * 640 + c.x]);
+        EXPECT_EQ(&pictureBands[c.band]->pixels[c.byte],
+                  &pictureBands[c.y / bandRows]->pixels[(c.y % bandRows) * 640 + c.x]);
         EXPECT_EQ(pictureBands[c.band]->pixels[c.byte], stored::picture_data[uint32_t{c.y} * pictureWidth + c.x]);
     }
     // Every pixel, so a shifted or swapped band cannot hide between the corners.

@@ -23,12 +23,14 @@ std::vector<uint8_t> toBytes(const std::vector<unsigned char>& v) { return std::
 
 TEST(LoaderExeWriter, FillsTheSlotsWithWhatTheToolsMakeAndLeavesTheRest) {
     fs::path dir = freshFolder();
-    Outcome made = runTool("make_loader_exe", {"--picture", sample("photo.png").string(), "--end-screen",
-                                               sample("bbs.ans").string(), "--song", sample("tune.mid").string(),
-                                               (dir / "MYBBS.EXE").string()});
+    Outcome made = runTool("make_loader_exe",
+                           {"--picture", sample("photo.png").string(), "--end-screen", sample("bbs.ans").string(),
+                            "--song", sample("tune.mid").string(), (dir / "MYBBS.EXE").string()});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
-    ASSERT_EQ(runTool("png_to_picture", {sample("photo.png").string(), (dir / "picture.bin").string(),
-                                         (dir / "palette.bin").string()}).exitCode, 0);
+    ASSERT_EQ(runTool("png_to_picture",
+                      {sample("photo.png").string(), (dir / "picture.bin").string(), (dir / "palette.bin").string()})
+                  .exitCode,
+              0);
     ASSERT_EQ(runTool("ansi_to_bin", {sample("bbs.ans").string(), (dir / "end_screen.bin").string()}).exitCode, 0);
     std::vector<uint8_t> song;
     ASSERT_TRUE(assetkit::importSong(sample("tune.mid").string(), song).ok());

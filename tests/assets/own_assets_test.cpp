@@ -29,16 +29,18 @@ TEST(OwnAssets, TheLoaderShowsAConvertedPictureAsTheToolPreviewsIt) {
         bool disc = dx * dx + dy * dy < 150 * 150;
         return disc ? Rgba{250, 200 - y / 4, 40} : Rgba{x * 255 / 899, y * 255 / 599, 128};
     });
-    Outcome tool = runTool("png_to_picture", {(dir / "photo.png").string(), (dir / "picture.bin").string(),
-                                              (dir / "palette.bin").string(), "--preview", (dir / "preview.png").string()});
+    Outcome tool =
+        runTool("png_to_picture", {(dir / "photo.png").string(), (dir / "picture.bin").string(),
+                                   (dir / "palette.bin").string(), "--preview", (dir / "preview.png").string()});
     ASSERT_EQ(tool.exitCode, 0) << tool.errors;
-    Outcome shown = runTool("loader", {"--headless", "--picture", (dir / "photo.png").string(), "--sound", "none",
-                                       "--no-end-screen", "--keys", "esc@6", "--max-time", "21", "--screenshot",
-                                       (dir / "shot.png@5").string()});
+    Outcome shown = runTool(
+        "loader", {"--headless", "--picture", (dir / "photo.png").string(), "--sound", "none", "--no-end-screen",
+                   "--keys", "esc@6", "--max-time", "21", "--screenshot", (dir / "shot.png@5").string()});
     ASSERT_EQ(shown.exitCode, 0) << shown.errors;
     EXPECT_NE(shown.errors.find("converted: scaled to 640x427"), std::string::npos) << shown.errors;
     int pw = 0, ph = 0, sw = 0, sh = 0;
-    std::vector<uint8_t> preview = readPngRgb(dir / "preview.png", pw, ph), screen = readPngRgb(dir / "shot.png", sw, sh);
+    std::vector<uint8_t> preview = readPngRgb(dir / "preview.png", pw, ph),
+                         screen = readPngRgb(dir / "shot.png", sw, sh);
     ASSERT_EQ(pw, 640);
     ASSERT_EQ(ph, 480);
     ASSERT_EQ(sw, 640);
@@ -52,7 +54,8 @@ TEST(OwnAssets, TheLoaderShowsAConvertedPictureAsTheToolPreviewsIt) {
 // with a SAUCE record and a comment block, placed by absolute or by relative
 // cursor moves, and a full row that wraps by itself.
 TEST(OwnAssets, AnsiArtWrittenInDifferentWaysFillsTheSameCells) {
-    const std::string rule(80, '\xCD'), hello = esc + "1;31mHello" + esc + "0m", world = esc + "1;33;44mWorld" + esc + "0m";
+    const std::string rule(80, '\xCD'), hello = esc + "1;31mHello" + esc + "0m",
+                                        world = esc + "1;33;44mWorld" + esc + "0m";
     std::string comment = "COMNT" + std::string("drawn for the test").append(46, ' ');
     std::string sauce = "SAUCE00" + std::string(121, '\0');
     sauce[94] = 1, sauce[96] = 80, sauce[104] = 1;  // character art, 80 columns, one comment line
@@ -62,11 +65,11 @@ TEST(OwnAssets, AnsiArtWrittenInDifferentWaysFillsTheSameCells) {
     } cases[] = {
         {"CR LF", esc + "36m" + rule + "\r\n" + hello + "\r\n\r\n" + esc + "10C" + world + "\r\n"},
         {"LF alone", esc + "36m" + rule + "\n" + hello + "\n\n" + esc + "10C" + world + "\n"},
-        {"CR LF, SAUCE and comments", esc + "36m" + rule + "\r\n" + hello + "\r\n\r\n" + esc + "10C" + world + "\r\n\x1a" +
-                                          comment + sauce},
+        {"CR LF, SAUCE and comments",
+         esc + "36m" + rule + "\r\n" + hello + "\r\n\r\n" + esc + "10C" + world + "\r\n\x1a" + comment + sauce},
         {"absolute moves, bottom up", esc + "4;11H" + world + esc + "2;1H" + hello + esc + "1;1H" + esc + "36m" + rule},
-        {"relative moves", esc + "3B" + esc + "10C" + world + esc + "2A" + esc + "15D" + hello + esc + "1A" + esc + "5D" +
-                               esc + "36m" + rule},
+        {"relative moves", esc + "3B" + esc + "10C" + world + esc + "2A" + esc + "15D" + hello + esc + "1A" + esc +
+                               "5D" + esc + "36m" + rule},
         {"a full row wraps", esc + "36m" + rule + hello + "\n\n" + esc + "10C" + world},
     };
     ansi::Screen expected;
@@ -95,7 +98,8 @@ TEST(OwnAssets, IceColoursAreReported) {
     sauce[94] = 1, sauce[105] = 1;  // character art, iCE colours
     const std::string art = esc + "5;47mbright background" + esc + "0m\x1a" + sauce;
     ansi::Screen screen;
-    assetkit::ImportReport report = assetkit::importEndScreenBytes("ice.ans", std::vector<uint8_t>(art.begin(), art.end()), screen);
+    assetkit::ImportReport report =
+        assetkit::importEndScreenBytes("ice.ans", std::vector<uint8_t>(art.begin(), art.end()), screen);
     ASSERT_TRUE(report.ok()) << report.error;
     ASSERT_EQ(report.notes.size(), 1u);
     EXPECT_NE(report.notes[0].find("17 cells are drawn in iCE colours"), std::string::npos) << report.notes[0];
@@ -123,47 +127,70 @@ std::vector<BadAsset> badAssets() {
              writeText(p, std::string(whole.begin(), whole.begin() + 3000));
          },
          "damaged"},
-        {"end screen taller than 25 rows", "--end-screen", [](const fs::path& p) { writeText(p, std::string(26, '\n') + "x"); },
-         "below row 25"},
+        {"end screen taller than 25 rows", "--end-screen",
+         [](const fs::path& p) { writeText(p, std::string(26, '\n') + "x"); }, "below row 25"},
         {"end screen drawn in row 24", "--end-screen", [](const fs::path& p) { writeText(p, esc + "24;5Hx"); },
          "row 24 holds something"},
-        {"end screen BIN too short", "--end-screen", [](const fs::path& p) { writeText(p.string() + ".bin", std::string(3999, ' ')); },
-         "exactly 4000"},
+        {"end screen BIN too short", "--end-screen",
+         [](const fs::path& p) { writeText(p.string() + ".bin", std::string(3999, ' ')); }, "exactly 4000"},
         {"end screen with an unknown sequence", "--end-screen", [](const fs::path& p) { writeText(p, esc + "6n"); },
          "unsupported escape"},
         {"song neither CMF nor MIDI", "--song", [](const fs::path& p) { writeText(p, "RIFF....WAVE"); },
          "neither a CMF file"},
-        {"CMF clock 0", "--song", [note](const fs::path& p) { writeText(p, cmfFile(0, 1, note + bytes({0, 0xFF, 0x2F, 0}))); },
+        {"CMF clock 0", "--song",
+         [note](const fs::path& p) {
+             writeText(p, cmfFile(0, 1, note + bytes({0, 0xFF, 0x2F, 0})));
+         },
          "the PIT cannot make it"},
-        {"CMF clock 5000", "--song", [note](const fs::path& p) { writeText(p, cmfFile(5000, 1, note + bytes({0, 0xFF, 0x2F, 0}))); },
+        {"CMF clock 5000", "--song",
+         [note](const fs::path& p) {
+             writeText(p, cmfFile(5000, 1, note + bytes({0, 0xFF, 0x2F, 0})));
+         },
          "at most 1000"},
         {"CMF without end-of-track", "--song", [note](const fs::path& p) { writeText(p, cmfFile(96, 1, note)); },
          "without its end-of-track event"},
         {"CMF that ends at once", "--song",
-         [](const fs::path& p) { writeText(p, cmfFile(96, 1, bytes({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}))); },
+         [](const fs::path& p) {
+             writeText(p, cmfFile(96, 1, bytes({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00})));
+         },
          "ends at its first tick"},
-        {"CMF without a note", "--song", [](const fs::path& p) { writeText(p, cmfFile(96, 1, bytes({0x60, 0xFF, 0x2F, 0x00}))); },
+        {"CMF without a note", "--song",
+         [](const fs::path& p) {
+             writeText(p, cmfFile(96, 1, bytes({0x60, 0xFF, 0x2F, 0x00})));
+         },
          "plays no note"},
         {"CMF larger than the song slot", "--song",
-         [note](const fs::path& p) { writeText(p, cmfFile(96, 1, note + bytes({0, 0xFF, 0x2F, 0})) + std::string(70000, '\0')); },
+         [note](const fs::path& p) {
+             writeText(p, cmfFile(96, 1, note + bytes({0, 0xFF, 0x2F, 0})) + std::string(70000, '\0'));
+         },
          "song slot holds 65520"},
-        {"CMF without instruments", "--song", [note](const fs::path& p) { writeText(p, cmfFile(96, 0, note + bytes({0, 0xFF, 0x2F, 0}))); },
+        {"CMF without instruments", "--song",
+         [note](const fs::path& p) {
+             writeText(p, cmfFile(96, 0, note + bytes({0, 0xFF, 0x2F, 0})));
+         },
          "no instruments"},
-        {"MIDI of format 2", "--song", [note](const fs::path& p) { writeText(p, midiFile(2, 96, {note})); }, "format 2"},
+        {"MIDI of format 2", "--song", [note](const fs::path& p) { writeText(p, midiFile(2, 96, {note})); },
+         "format 2"},
         {"MIDI track cut short", "--song",
          [note](const fs::path& p) {
              std::string file = midiFile(0, 96, {note});
              writeText(p, file.substr(0, file.size() - 6));
          },
          "past the end of the file"},
-        {"MIDI without a note", "--song", [](const fs::path& p) { writeText(p, midiFile(0, 96, {bytes({0x00, 0xC0, 5})})); },
+        {"MIDI without a note", "--song",
+         [](const fs::path& p) {
+             writeText(p, midiFile(0, 96, {bytes({0x00, 0xC0, 5})}));
+         },
          "plays no note"},
         {"MIDI running for days", "--song",
          [](const fs::path& p) {
              writeText(p, midiFile(0, 1, {bytes({0x00, 0x90, 60, 100, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0})}));
          },
          "run past 24 hours"},
-        {"MIDI data without a status", "--song", [](const fs::path& p) { writeText(p, midiFile(0, 96, {bytes({0x00, 60, 100})})); },
+        {"MIDI data without a status", "--song",
+         [](const fs::path& p) {
+             writeText(p, midiFile(0, 96, {bytes({0x00, 60, 100})}));
+         },
          "running status with nothing to repeat"},
     };
 }
@@ -175,8 +202,9 @@ TEST(OwnAssets, AnAssetThatCannotBeUsedStopsTheRunWithStatusTwoAndNothingWritten
         fs::path input = dir / "asset";
         c.make(input);
         if (fs::exists(input.string() + ".bin")) input += ".bin";
-        Outcome out = runTool("loader", {"--headless", c.option, input.string(), "--wav", (dir / "song.wav").string(),
-                                         "--screenshot", (dir / "shot.png@1").string(), "--keys", "esc@2", "--max-time", "17"});
+        Outcome out =
+            runTool("loader", {"--headless", c.option, input.string(), "--wav", (dir / "song.wav").string(),
+                               "--screenshot", (dir / "shot.png@1").string(), "--keys", "esc@2", "--max-time", "17"});
         EXPECT_EQ(out.exitCode, 2);
         EXPECT_NE(out.errors.find(c.message), std::string::npos) << out.errors;
         EXPECT_NE(out.errors.find(c.option), std::string::npos) << out.errors;
@@ -189,7 +217,8 @@ TEST(OwnAssets, AnAssetThatCannotBeUsedStopsTheRunWithStatusTwoAndNothingWritten
     for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
              {"--screenshot", (dir / "photo.png@3").string()}, {"--wav", (dir / "photo.png").string()}}) {
         SCOPED_TRACE(output[0]);
-        std::vector<std::string> args = {"--headless", "--picture", (dir / "photo.png").string(), "--keys", "esc@4", "--max-time", "19"};
+        std::vector<std::string> args = {"--headless", "--picture", (dir / "photo.png").string(), "--keys", "esc@4",
+                                         "--max-time", "19"};
         args.insert(args.end(), output.begin(), output.end());
         Outcome over = runTool("loader", args);
         EXPECT_EQ(over.exitCode, 2);
@@ -221,8 +250,10 @@ TEST(OwnAssets, NoToolWritesOverItsOwnInput) {
         std::vector<std::string> arguments;
     } cases[] = {
         {"ansi_to_bin", {(dir / "art.ans").string(), (dir / "art.ans").string()}},
-        {"ansi_to_bin", {(dir / "art.ans").string(), (dir / "out.bin").string(), "--preview", (dir / "art.ans").string()}},
-        {"png_to_picture", {(dir / "photo.png").string(), (dir / "photo-link.bin").string(), (dir / "pal.bin").string()}},
+        {"ansi_to_bin",
+         {(dir / "art.ans").string(), (dir / "out.bin").string(), "--preview", (dir / "art.ans").string()}},
+        {"png_to_picture",
+         {(dir / "photo.png").string(), (dir / "photo-link.bin").string(), (dir / "pal.bin").string()}},
         {"make_loader_exe", {"--song", (dir / "tune.mid").string(), (dir / "TUNE.EXE").string()}},
         {"make_loader_exe", {"--picture", (dir / "photo.png").string(), (dir / "photo.png").string()}},
     };

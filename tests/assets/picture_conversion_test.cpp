@@ -45,14 +45,18 @@ TEST(PictureConversion, ScalesIntoTheScreenKeepingTheAspect) {
     const Case cases[] = {
         {"RGB at 640x480", 640, 480, PNG_COLOR_TYPE_RGB, 8, 0, 0, 640, 480},
         {"grey at 320x240, enlarged", 320, 240, PNG_COLOR_TYPE_GRAY, 8, 0, 0, 640, 480},
-        {"RGBA, 16-bit, wide 1280x480: bars above and below", 1280, 480, PNG_COLOR_TYPE_RGB_ALPHA, 16, 0, 120, 640, 360},
-        {"grey with alpha, tall 300x600: bars left and right", 300, 600, PNG_COLOR_TYPE_GRAY_ALPHA, 8, 200, 0, 440, 480},
+        {"RGBA, 16-bit, wide 1280x480: bars above and below", 1280, 480, PNG_COLOR_TYPE_RGB_ALPHA, 16, 0, 120, 640,
+         360},
+        {"grey with alpha, tall 300x600: bars left and right", 300, 600, PNG_COLOR_TYPE_GRAY_ALPHA, 8, 200, 0, 440,
+         480},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path dir = freshFolder();
         // Mid grey everywhere: what lies outside the picture's part is the bars' black.
-        writeImage(dir / "in.png", c.width, c.height, c.colourType, c.bitDepth, [](int, int) { return Rgba{128, 128, 128}; });
+        writeImage(dir / "in.png", c.width, c.height, c.colourType, c.bitDepth, [](int, int) {
+            return Rgba{128, 128, 128};
+        });
         Converted out = convert(dir);
         ASSERT_EQ(out.pixels.size(), size_t{307200});
         ASSERT_EQ(out.palette.size(), size_t{768});
@@ -118,7 +122,7 @@ TEST(PictureConversion, EntriesFromTwoThirtyFourCarryTheRamp) {
     fs::path dir = freshFolder();
     writeImage(dir / "in.png", 8, 8, PNG_COLOR_TYPE_RGB, 8, [](int, int) { return Rgba{1, 2, 3}; });
     Outcome bad = runTool("png_to_picture", {(dir / "in.png").string(), (dir / "picture.bin").string(),
-                                              (dir / "palette.bin").string(), "--ramp", "red:blue"});
+                                             (dir / "palette.bin").string(), "--ramp", "red:blue"});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.errors.find("two hex colours"), std::string::npos) << bad.errors;
     EXPECT_FALSE(fs::exists(dir / "picture.bin"));

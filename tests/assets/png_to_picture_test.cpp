@@ -85,7 +85,7 @@ TEST(PngToPicture, RejectsMalformedInputAndKeepsTheOldOutputs) {
         writeBytes(dir / "picture.bin", "old picture");
         writeBytes(dir / "palette.bin", "old palette");
         Outcome out = runTool("png_to_picture", {(dir / "in.png").string(), (dir / "picture.bin").string(),
-                                                  (dir / "palette.bin").string()});
+                                                 (dir / "palette.bin").string()});
         EXPECT_EQ(out.exitCode, 2);
         EXPECT_NE(out.errors.find(c.message), std::string::npos) << out.errors;
         EXPECT_EQ(readText(dir / "picture.bin"), "old picture");
@@ -97,8 +97,8 @@ TEST(PngToPicture, RejectsMalformedInputAndKeepsTheOldOutputs) {
 TEST(PngToPicture, SmallPaletteIsPaddedAndColoursKeepTheirTopSixBits) {
     fs::path dir = freshFolder();
     writePng(dir / "in.png", {.bitDepth = 4, .paletteSize = 16, .pixelValue = 0x99});  // index 9 in 4-bit pixels
-    Outcome out = runTool("png_to_picture", {(dir / "in.png").string(), (dir / "picture.bin").string(),
-                                              (dir / "palette.bin").string()});
+    Outcome out = runTool("png_to_picture",
+                          {(dir / "in.png").string(), (dir / "picture.bin").string(), (dir / "palette.bin").string()});
     ASSERT_EQ(out.exitCode, 0) << out.errors;
     std::vector<unsigned char> pixels = readBytes(dir / "picture.bin"), palette = readBytes(dir / "palette.bin");
     ASSERT_EQ(pixels.size(), size_t{307200});
@@ -115,7 +115,7 @@ TEST(PngToPicture, SmallPaletteIsPaddedAndColoursKeepTheirTopSixBits) {
 TEST(PngToPicture, CommittedPictureConvertsToTheCommittedData) {
     fs::path dir = freshFolder();
     Outcome out = runTool("png_to_picture", {(sourceDir() / "assets/source/picture.png").string(),
-                                              (dir / "picture.bin").string(), (dir / "palette.bin").string()});
+                                             (dir / "picture.bin").string(), (dir / "palette.bin").string()});
     ASSERT_EQ(out.exitCode, 0) << out.errors;
     EXPECT_EQ(readBytes(dir / "picture.bin"), readBytes(sourceDir() / "assets/data/picture.bin"));
     EXPECT_EQ(readBytes(dir / "palette.bin"), readBytes(sourceDir() / "assets/data/palette.bin"));
@@ -126,7 +126,7 @@ TEST(MakePicture, DrawsAPictureThatConvertsCleanly) {
     Outcome made = runTool("make_picture", {(dir / "picture.png").string()});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     Outcome out = runTool("png_to_picture", {(dir / "picture.png").string(), (dir / "picture.bin").string(),
-                                              (dir / "palette.bin").string()});
+                                             (dir / "palette.bin").string()});
     ASSERT_EQ(out.exitCode, 0) << out.errors;
     // Drawn twice, the same picture: the art is reproducible from its program.
     EXPECT_EQ(readBytes(dir / "picture.bin"), readBytes(sourceDir() / "assets/data/picture.bin"));

@@ -27,7 +27,8 @@ struct Event {
 };
 
 std::ostream& operator<<(std::ostream& out, const Event& e) {
-    return out << "{" << e.tick << ", 0x" << std::hex << e.status << ", " << std::dec << e.data1 << ", " << e.data2 << "}";
+    return out << "{" << e.tick << ", 0x" << std::hex << e.status << ", " << std::dec << e.data1 << ", " << e.data2
+               << "}";
 }
 
 // The channel events of a CMF music block, read as the format describes it.
@@ -73,28 +74,29 @@ TEST(SongImport, MidiNotesBecomeTheseCmfEvents) {
     // 96 ticks a quarter at 120 beats a minute: 192 ticks a second, a rate the PIT makes, so the file's ticks stay.
     const std::string tempo = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
     const std::string melody = bytes({0x00, 0xC0, 73,          // flute: the pipe family, bank sound 9
-                                      0x00, 0x90, 69, 100,     // A4
-                                      0x60, 0x80, 69, 0,       // a quarter later
-                                      0x00, 0xB0, 1, 64,       // modulation: dropped
+                                      0x00, 0x90, 69,   100,   // A4
+                                      0x60, 0x80, 69,   0,     // a quarter later
+                                      0x00, 0xB0, 1,    64,    // modulation: dropped
                                       0x00, 0xE0, 0x00, 0x50,  // pitch bend up
-                                      0x00, 0x90, 72, 90,      // C5
-                                      0x30, 0x90, 72, 0});     // an eighth later, note-on of velocity 0
+                                      0x00, 0x90, 72,   90,    // C5
+                                      0x30, 0x90, 72,   0});   // an eighth later, note-on of velocity 0
     const std::string drums = bytes({0x00, 0x99, 36, 120, 0x18, 0x89, 36, 0, 0x00, 0x99, 42, 80, 0x18, 0x99, 42, 0});
     std::vector<uint8_t> cmf;
-    assetkit::ImportReport report = assetkit::convertMidiToCmf("tune.mid", asBytes(midiFile(1, 96, {tempo, melody, drums})), cmf);
+    assetkit::ImportReport report =
+        assetkit::convertMidiToCmf("tune.mid", asBytes(midiFile(1, 96, {tempo, melody, drums})), cmf);
     ASSERT_TRUE(report.ok()) << report.error;
     int clock = 0;
     std::vector<Event> events = cmfEvents(cmf, clock);
     EXPECT_EQ(clock, 192);
     const std::vector<Event> expected = {
-        {0, 0xB0, 0x67, 1},                                                // rhythm mode on: channel 10 plays drums
-        {0, 0xCB, 16, 0}, {0, 0xCC, 17, 0}, {0, 0xCD, 18, 0}, {0, 0xCE, 19, 0}, {0, 0xCF, 20, 0},  // the five drum sounds
-        {0, 0xC0, 9, 0},   {0, 0x90, 69, 100},                             // MIDI channel 1 is CMF channel 0
-        {0, 0x9B, 36, 120},                                                // bass drum on channel 11, its own note
-        {24, 0x9B, 36, 0},  {24, 0x9F, 60, 80},                            // closed hi-hat: channel 15
-        {48, 0x9F, 60, 0},
-        {96, 0x90, 69, 0},  {96, 0xE0, 0x00, 0x50}, {96, 0x90, 72, 90},
-        {144, 0x90, 72, 0}, {144, 0xFF, 0x2F, 0},
+        {0, 0xB0, 0x67, 1},  // rhythm mode on: channel 10 plays drums
+        {0, 0xCB, 16, 0},   {0, 0xCC, 17, 0},   {0, 0xCD, 18, 0},
+        {0, 0xCE, 19, 0},   {0, 0xCF, 20, 0},    // the five drum sounds
+        {0, 0xC0, 9, 0},    {0, 0x90, 69, 100},  // MIDI channel 1 is CMF channel 0
+        {0, 0x9B, 36, 120},                      // bass drum on channel 11, its own note
+        {24, 0x9B, 36, 0},  {24, 0x9F, 60, 80},  // closed hi-hat: channel 15
+        {48, 0x9F, 60, 0},  {96, 0x90, 69, 0},  {96, 0xE0, 0x00, 0x50},
+        {96, 0x90, 72, 90}, {144, 0x90, 72, 0}, {144, 0xFF, 0x2F, 0},
     };
     EXPECT_EQ(events, expected);
     ASSERT_EQ(cmf[0x24], 21) << "16 family sounds and 5 drums";
@@ -102,16 +104,18 @@ TEST(SongImport, MidiNotesBecomeTheseCmfEvents) {
     for (const std::string& n : report.notes) notes += n + "\n";
     EXPECT_NE(notes.find("1 -> 0 (pipe)"), std::string::npos) << notes;
     EXPECT_NE(notes.find("bass drum 1, snare 0, tom 0, cymbal 0, hi-hat 1"), std::string::npos) << notes;
-    EXPECT_NE(notes.find("1 controller or drum-channel events the driver has no use for (controllers 1)"), std::string::npos)
+    EXPECT_NE(notes.find("1 controller or drum-channel events the driver has no use for (controllers 1)"),
+              std::string::npos)
         << notes;
     EXPECT_NE(notes.find("the file's own ticks"), std::string::npos) << notes;
 }
 
 TEST(SongImport, TempoChangesAreFoldedIntoOneClock) {
     // Two quarters at 120 beats a minute, then 60: the third note starts at 1 s, the last at 2 s.
-    const std::string track = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 64, 0x60, 0x90, 60, 0,
-                                     0x00, 0x90, 62, 64, 0x60, 0x90, 62, 0, 0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,
-                                     0x00, 0x90, 64, 64, 0x60, 0x90, 64, 0, 0x00, 0x90, 65, 64, 0x60, 0x90, 65, 0});
+    const std::string track =
+        bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60,   64,   0x60, 0x90, 60,   0,    0x00,
+               0x90, 62,   64,   0x60, 0x90, 62,   0,    0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0x90,
+               64,   64,   0x60, 0x90, 64,   0,    0x00, 0x90, 65,   64,   0x60, 0x90, 65,   0});
     std::vector<uint8_t> cmf;
     assetkit::ImportReport report = assetkit::convertMidiToCmf("tempo.mid", asBytes(midiFile(0, 96, {track})), cmf);
     ASSERT_TRUE(report.ok()) << report.error;
@@ -165,7 +169,8 @@ TEST(SongImport, ALaterNoteTakesTheVoiceOfTheOldestWhenAllAreTaken) {
     report = assetkit::convertMidiToCmf("melody.mid", asBytes(midiFile(0, 96, {track})), cmf);
     ASSERT_TRUE(report.ok()) << report.error;
     events = cmfEvents(cmf, clock);
-    EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x90, 48, 0}), 1) << "the oldest note ends as the melody starts";
+    EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x90, 48, 0}), 1)
+        << "the oldest note ends as the melody starts";
     EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x91, 72, 100}), 1) << "the melody note sounds";
     std::string notes;
     for (const std::string& n : report.notes) notes += n + "\n";
@@ -209,8 +214,9 @@ double rms(const std::vector<int16_t>& samples, size_t from, size_t count) {
 std::vector<int16_t> songAsHeard(const std::string& midi, int& rate) {
     fs::path dir = freshFolder();
     writeBytes(dir / "tune.mid", midi);
-    Outcome out = runTool("loader", {"--headless", "--song", (dir / "tune.mid").string(), "--wav", (dir / "tune.wav").string(),
-                                     "--no-end-screen", "--keys", "esc@20", "--max-time", "35"});
+    Outcome out =
+        runTool("loader", {"--headless", "--song", (dir / "tune.mid").string(), "--wav", (dir / "tune.wav").string(),
+                           "--no-end-screen", "--keys", "esc@20", "--max-time", "35"});
     EXPECT_EQ(out.exitCode, 0) << out.errors;
     std::vector<int16_t> samples = readWav(dir / "tune.wav", rate);
     size_t onset = 0;
@@ -228,12 +234,14 @@ TEST(SongImport, ConvertedNotesSoundAtTheirPitchesInTheLoader) {
     const std::vector<int> keys = {57, 69, 76, 64, 60};
     std::string track = tempo120 + bytes({0x00, 0xC0, 73});
     // The last gap ends in a note-off of a note never played.
-    for (size_t n = 0; n < keys.size(); ++n) track += bytes({n == 0 ? 0x00 : 0x26, 0x90, keys[n], 110, 0x73, 0x80, keys[n], 0});
+    for (size_t n = 0; n < keys.size(); ++n)
+        track += bytes({n == 0 ? 0x00 : 0x26, 0x90, keys[n], 110, 0x73, 0x80, keys[n], 0});
     track += bytes({0x26, 0x90, 40, 0});
     int rate = 0;
     std::vector<int16_t> samples = songAsHeard(midiFile(0, 96, {track}), rate);
     for (size_t n = 0; n < keys.size(); ++n) {
-        size_t from = static_cast<size_t>((n * stepSeconds + 0.1) * rate), count = static_cast<size_t>((noteSeconds - 0.2) * rate);
+        size_t from = static_cast<size_t>((n * stepSeconds + 0.1) * rate),
+               count = static_cast<size_t>((noteSeconds - 0.2) * rate);
         ASSERT_LE(from + count, samples.size());
         EXPECT_EQ(strongestKey(samples, from, count, rate), keys[n]) << "note " << n;
     }
@@ -255,9 +263,7 @@ TEST(SongImport, EveryBankSoundIsHeardAndTheFamiliesAtTheirPitch) {
         ASSERT_LE(from + count, samples.size());
         EXPECT_GT(rms(samples, from, count), 60.0) << "heard";
         // The sound-effects family (15) is the modulator's noise: it has no pitch to find.
-        if (n < 15) {
-            EXPECT_EQ(strongestKey(samples, from, count, rate), 69);
-        }
+        if (n < 15) { EXPECT_EQ(strongestKey(samples, from, count, rate), 69); }
     }
 }
 

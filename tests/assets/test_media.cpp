@@ -57,7 +57,8 @@ std::vector<uint8_t> readPngRgb(const std::filesystem::path& path, int& width, i
 std::vector<int16_t> readWav(const std::filesystem::path& path, int& rateHz) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0) return {};
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0)
+        return {};
     rateHz = b[24] | b[25] << 8 | b[26] << 16 | b[27] << 24;
     std::vector<int16_t> samples((b.size() - 44) / 2);
     std::memcpy(samples.data(), b.data() + 44, samples.size() * 2);
@@ -79,7 +80,8 @@ std::string bigEndian(uint32_t v, int count) {
 }  // namespace
 
 std::string midiFile(int format, int division, const std::vector<std::string>& tracks) {
-    std::string out = "MThd" + bigEndian(6, 4) + bigEndian(format, 2) + bigEndian(tracks.size(), 2) + bigEndian(division, 2);
+    std::string out =
+        "MThd" + bigEndian(6, 4) + bigEndian(format, 2) + bigEndian(tracks.size(), 2) + bigEndian(division, 2);
     for (const std::string& t : tracks) {
         std::string data = t + bytes({0x00, 0xFF, 0x2F, 0x00});
         out += "MTrk" + bigEndian(data.size(), 4) + data;
@@ -105,7 +107,8 @@ std::string cmfFile(int clock, int instruments, const std::string& music) {
     h[0x24] = static_cast<char>(instruments);
     h[0x26] = 120;
     std::string bank;
-    for (int i = 0; i < instruments; ++i) bank += bytes({0x01, 0x01, 0x10, 0x00, 0xF2, 0xF2, 0x44, 0x44, 0, 0, 0x06, 0, 0, 0, 0, 0});
+    for (int i = 0; i < instruments; ++i)
+        bank += bytes({0x01, 0x01, 0x10, 0x00, 0xF2, 0xF2, 0x44, 0x44, 0, 0, 0x06, 0, 0, 0, 0, 0});
     return h + bank + music;
 }
 

@@ -72,7 +72,8 @@ std::filesystem::path freshFolder() {
 
 std::filesystem::path sourceDir() {
     const char* dir = std::getenv("LOADER_SOURCE_DIR");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    return dir != nullptr ? std::filesystem::path(dir)
+                          : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
 }  // namespace asset_tools

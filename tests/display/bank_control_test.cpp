@@ -41,11 +41,26 @@ const BankCase bankCases[] = {
     {"paradiseBank1", bankParadise, 1, {"outw 3ce 050f", "outw 3ce 1009"}},
     {"paradiseBank4", bankParadise, 4, {"outw 3ce 050f", "outw 3ce 4009"}},
     {"paradiseBank16Wraps", bankParadise, 16, {"outw 3ce 050f", "outw 3ce 0009"}},
-    {"tridentBank0", bankTrident, 0, {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 020e"}},
-    {"tridentBank1", bankTrident, 1, {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 030e"}},
-    {"tridentBank2", bankTrident, 2, {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 000e"}},
-    {"tridentBank3", bankTrident, 3, {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 010e"}},
-    {"tridentBank4", bankTrident, 4, {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 060e"}},
+    {"tridentBank0",
+     bankTrident,
+     0,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 020e"}},
+    {"tridentBank1",
+     bankTrident,
+     1,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 030e"}},
+    {"tridentBank2",
+     bankTrident,
+     2,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 000e"}},
+    {"tridentBank3",
+     bankTrident,
+     3,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 010e"}},
+    {"tridentBank4",
+     bankTrident,
+     4,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 060e"}},
     {"vesaBank3", bankVesa, 3, {"int10 ax=4f05 bx=0000 cx=0000 dx=0003"}},
     {"vesaBank4", bankVesa, 4, {"int10 ax=4f05 bx=0000 cx=0000 dx=0004"}},
     {"none", bankNone, 3, {}},
@@ -138,8 +153,7 @@ TEST(GraphicsModeOrder, FirstFlagSetDecides) {
     displayState.isParadise = 1;
     displayState.isTrident = 1;
     setGraphicsMode();
-    EXPECT_EQ(p.texts({Access::Kind::videoBios}),
-              std::vector<std::string>{"int10 ax=005d bx=0000 cx=0000 dx=0000"});
+    EXPECT_EQ(p.texts({Access::Kind::videoBios}), std::vector<std::string>{"int10 ax=005d bx=0000 cx=0000 dx=0000"});
 }
 
 TEST(GraphicsModeOrder, NoKindMeansNoCallAndNoChange) {
@@ -166,9 +180,8 @@ TEST(TextMode, TwoCallsTwoIdenticalModeSetsAndNoFieldChanges) {
     const DisplayState before = displayState;
     setTextMode();
     setTextMode();
-    EXPECT_EQ(p.texts({Access::Kind::videoBios}),
-              (std::vector<std::string>{"int10 ax=0003 bx=0000 cx=0000 dx=0000",
-                                        "int10 ax=0003 bx=0000 cx=0000 dx=0000"}));
+    EXPECT_EQ(p.texts({Access::Kind::videoBios}), (std::vector<std::string>{"int10 ax=0003 bx=0000 cx=0000 dx=0000",
+                                                                            "int10 ax=0003 bx=0000 cx=0000 dx=0000"}));
     EXPECT_EQ(p.log.size(), 2u);
     EXPECT_EQ(displayState.currentBank, before.currentBank);
     EXPECT_EQ(displayState.screenWidth, before.screenWidth);

@@ -62,8 +62,7 @@ const DetectionCase detectionCases[] = {
     {"et3000", ScriptedCard::et3000(), Kind::et3000},
     {"crtcPassesSegmentAbsent", with(ScriptedCard::et4000(), [](ScriptedCard& c) { c.segmentPresent = false; }),
      Kind::none},
-    {"crtcPassesSegmentHalf", with(ScriptedCard::et4000(), [](ScriptedCard& c) { c.segmentKeeps = 0xAA; }),
-     Kind::none},
+    {"crtcPassesSegmentHalf", with(ScriptedCard::et4000(), [](ScriptedCard& c) { c.segmentKeeps = 0xAA; }), Kind::none},
     {"crtcHalfIsEt3000", with(ScriptedCard::et3000(), [](ScriptedCard& c) { c.crtc33Keeps = 0x0A; }), Kind::et3000},
 };
 
@@ -147,17 +146,17 @@ TEST(DetectionSequence, PlainVgaTriesEveryKindInOrder) {
     startProgram();
     detectChipset();
     const std::vector<std::string> paradiseBankWrites = {"outw 3ce 0109", "outw 3ce 0009", "outw 3ce 0109",
-                                                          "outw 3ce 0009", "outw 3ce 0009", "outw 3ce 0109",
-                                                          "outw 3ce 0009"};
+                                                         "outw 3ce 0009", "outw 3ce 0009", "outw 3ce 0109",
+                                                         "outw 3ce 0009"};
     std::vector<std::string> expected = {"out 3ce 09", "in 3cf 00", "outw 3ce 050f"};
     expected.insert(expected.end(), paradiseBankWrites.begin(), paradiseBankWrites.end());
-    const std::vector<std::string> rest = {
-        // VESA query in between (not a port access), then Trident.
-        "out 3c4 0b", "in 3c5 00",
-        // Tseng: CRTC 0x33 keeps nothing; the saved byte goes back.
-        "out 3d4 33", "in 3d5 00", "outw 3d4 0a33", "out 3d4 33", "in 3d5 00", "outw 3d4 0033",
-        // Port 0x3CD reads 0xFF: the saved byte goes back, no match.
-        "in 3cd ff", "out 3cd aa", "in 3cd ff", "out 3cd ff"};
+    const std::vector<std::string> rest = {// VESA query in between (not a port access), then Trident.
+                                           "out 3c4 0b", "in 3c5 00",
+                                           // Tseng: CRTC 0x33 keeps nothing; the saved byte goes back.
+                                           "out 3d4 33", "in 3d5 00", "outw 3d4 0a33", "out 3d4 33", "in 3d5 00",
+                                           "outw 3d4 0033",
+                                           // Port 0x3CD reads 0xFF: the saved byte goes back, no match.
+                                           "in 3cd ff", "out 3cd aa", "in 3cd ff", "out 3cd ff"};
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(vga.portTexts(), expected);
 
@@ -185,9 +184,9 @@ TEST(DetectionSequence, Et4000PassesCrtcRestoresItAndEnablesTheKey) {
     detectChipset();
     std::vector<std::string> log = vga.portTexts();
     const std::vector<std::string> tseng = {
-        "out 3d4 33", "in 3d5 03", "outw 3d4 0a33", "out 3d4 33", "in 3d5 0a", "outw 3d4 0533", "out 3d4 33",
-        "in 3d5 05", "outw 3d4 0333", "out 3bf 03", "out 3d8 a0", "in 3cd 11", "out 3cd aa", "in 3cd aa",
-        "out 3cd 55", "in 3cd 55", "out 3cd 11"};
+        "out 3d4 33", "in 3d5 03", "outw 3d4 0a33", "out 3d4 33", "in 3d5 0a",  "outw 3d4 0533",
+        "out 3d4 33", "in 3d5 05", "outw 3d4 0333", "out 3bf 03", "out 3d8 a0", "in 3cd 11",
+        "out 3cd aa", "in 3cd aa", "out 3cd 55",    "in 3cd 55",  "out 3cd 11"};
     ASSERT_GE(log.size(), tseng.size());
     EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(tseng.size()), log.end()), tseng);
     EXPECT_EQ(vga.crtc[0x33], 0x03);
@@ -219,10 +218,10 @@ TEST(DetectionSequence, PartlyAnsweringTsengIsRestored) {
     startProgram();
     detectChipset();
     std::vector<std::string> log = vga.portTexts();
-    const std::vector<std::string> tseng = {"out 3d4 33", "in 3d5 0e", "outw 3d4 0a33", "out 3d4 33",
-                                            "in 3d5 0a", "outw 3d4 0533", "out 3d4 33", "in 3d5 00",
-                                            "outw 3d4 0e33", "in 3cd 22", "out 3cd aa", "in 3cd aa",
-                                            "out 3cd 55", "in 3cd 00", "out 3cd 22"};
+    const std::vector<std::string> tseng = {"out 3d4 33",    "in 3d5 0e",     "outw 3d4 0a33", "out 3d4 33",
+                                            "in 3d5 0a",     "outw 3d4 0533", "out 3d4 33",    "in 3d5 00",
+                                            "outw 3d4 0e33", "in 3cd 22",     "out 3cd aa",    "in 3cd aa",
+                                            "out 3cd 55",    "in 3cd 00",     "out 3cd 22"};
     ASSERT_GE(log.size(), tseng.size());
     EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(tseng.size()), log.end()), tseng);
     EXPECT_EQ(loaderState.videoOk, 0);
@@ -259,9 +258,9 @@ TEST(DetectionSequence, ParadiseBankTestTrafficAndUnlockLeftOn) {
                 traffic.push_back(a.text());
         }
         const std::vector<std::string> onePattern12 = {
-            "outw 3ce 0109", "peek b800:0000 77", "poke b800:0000 34", "outw 3ce 0009", "peek b800:0000 5a",
-            "poke b800:0000 12", "outw 3ce 0109", "peek b800:0000 34", "outw 3ce 0009", "peek b800:0000 12",
-            "outw 3ce 0009", "poke b800:0000 5a", "outw 3ce 0109", "poke b800:0000 77", "outw 3ce 0009"};
+            "outw 3ce 0109",     "peek b800:0000 77", "poke b800:0000 34", "outw 3ce 0009",     "peek b800:0000 5a",
+            "poke b800:0000 12", "outw 3ce 0109",     "peek b800:0000 34", "outw 3ce 0009",     "peek b800:0000 12",
+            "outw 3ce 0009",     "poke b800:0000 5a", "outw 3ce 0109",     "poke b800:0000 77", "outw 3ce 0009"};
         ASSERT_GE(traffic.size(), 1 + 2 * onePattern12.size());
         EXPECT_EQ(traffic[0], "outw 3ce 050f");
         EXPECT_EQ(std::vector<std::string>(traffic.begin() + 1, traffic.begin() + 1 + onePattern12.size()),

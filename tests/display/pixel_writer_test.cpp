@@ -56,9 +56,8 @@ struct Place {
 };
 
 // The bank borders fall inside rows; the last pixel is bank 4, offset 0xAFFF.
-const Place places[] = {{0, 0, 0, 0x0000},     {255, 102, 0, 0xFFFF}, {256, 102, 1, 0x0000},
-                        {511, 204, 1, 0xFFFF}, {512, 204, 2, 0x0000}, {128, 307, 3, 0x0000},
-                        {384, 409, 4, 0x0000}, {639, 479, 4, 0xAFFF}};
+const Place places[] = {{0, 0, 0, 0x0000},     {255, 102, 0, 0xFFFF}, {256, 102, 1, 0x0000}, {511, 204, 1, 0xFFFF},
+                        {512, 204, 2, 0x0000}, {128, 307, 3, 0x0000}, {384, 409, 4, 0x0000}, {639, 479, 4, 0xAFFF}};
 
 TEST_F(PixelWriter, AddressSplitsIntoBankAndOffset) {
     for (const Place& p : places) {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 

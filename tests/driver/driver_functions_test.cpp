@@ -105,8 +105,8 @@ TEST(DriverCalls, NoStatusByteMeansNothingIsWritten) {
     EXPECT_EQ(rig.peek(statusByteAddress), 0) << "0 is written at once";
 
     // A marker after 10 ticks, the end 10 ticks later.
-    auto song = driver_test::makeCmf({driver_test::plainInstrument()},
-                                     {0x0A, 0xB0, 0x66, 0x05, 0x0A, 0xFF, 0x2F, 0x00});
+    auto song =
+        driver_test::makeCmf({driver_test::plainInstrument()}, {0x0A, 0xB0, 0x66, 0x05, 0x0A, 0xFF, 0x2F, 0x00});
     rig.playSong(rig.placeAtSegmentEnd(song, driver_test::songSegment));
     EXPECT_EQ(rig.peek(statusByteAddress), 0xFF);
     uint8_t vectorTable[8];
@@ -225,8 +225,8 @@ TEST(DriverTimer, AClockFasterThanItsInterruptCanBeServedIsRefused) {
         rig.call(8);
         EXPECT_NE(rig.call(4, static_cast<uint16_t>(1193180 / ticksPerSecond)).ax, 0);
         EXPECT_EQ(rig.m.pit().channel0Divisor(), 65536u);
-        rig.playSong(rig.placeAtSegmentEnd(driver_test::makeCmf({driver_test::plainInstrument()}, music, ticksPerSecond),
-                                           driver_test::songSegment));
+        rig.playSong(rig.placeAtSegmentEnd(
+            driver_test::makeCmf({driver_test::plainInstrument()}, music, ticksPerSecond), driver_test::songSegment));
         EXPECT_EQ(rig.m.pit().channel0Divisor(), 12428u);  // the default 96 ticks a second
         machine::Nanoseconds start = rig.m.now();
         rig.run(nsPerSecond);

@@ -44,7 +44,7 @@ TEST(DriverPlayback, NoteOnKeysAVoiceAtTheNotesPitchAndSounds) {
     EXPECT_GT(peak, 500);
     p.rig.run(600 * nsPerMillisecond);
     EXPECT_EQ(p.rig.opl(0xB0) & 0x20, 0);  // released
-    EXPECT_EQ(p.status(), 0);             // and the track has ended
+    EXPECT_EQ(p.status(), 0);              // and the track has ended
     EXPECT_EQ(p.rig.call(7).ax, 0xFFFD);
 }
 
@@ -77,8 +77,8 @@ TEST(DriverPlayback, VoicesAreSharedOutAndRunningStatusRepeatsEvents) {
 
 TEST(DriverPlayback, RhythmModeDrivesTheDrumBits) {
     // Rhythm on, bass drum (channel 11) hit, snare (12) hit, bass drum off.
-    Playing p({0x00, 0xBB, 0x67, 0x01, 0x00, 0x9B, 36, 0x7F, 0x00, 0x9C, 38, 0x7F, 0x00, 0x8B, 36, 0x00, 0x30, 0xFF,
-               0x2F, 0x00});
+    Playing p({0x00, 0xBB, 0x67, 0x01, 0x00, 0x9B, 36,   0x7F, 0x00, 0x9C,
+               38,   0x7F, 0x00, 0x8B, 36,   0x00, 0x30, 0xFF, 0x2F, 0x00});
     p.rig.run(30 * nsPerMillisecond);
     EXPECT_EQ(p.rig.opl(0xBD), 0x20 | 0x08);  // rhythm on, snare keyed, bass drum released
     p.rig.run(600 * nsPerMillisecond);
@@ -138,9 +138,9 @@ TEST(DriverPlayback, VolumeFadeAttenuatesSoundingVoices) {
     Playing p({0x00, 0x90, 60, 0x7F, 0x81, 0x7F, 0xFF, 0x2F, 0x00});  // held 255 ticks
     p.rig.run(20 * nsPerMillisecond);
     EXPECT_EQ(p.rig.opl(0x43) & 0x3F, 0x00);  // carrier of voice 0 at the instrument's level
-    p.rig.call(14, 0, 0, 0);                   // volume 0 at once
+    p.rig.call(14, 0, 0, 0);                  // volume 0 at once
     EXPECT_EQ(p.rig.opl(0x43) & 0x3F, 0x3F);
-    p.rig.call(14, 127, 0, 1);                 // back up, one step a tick
+    p.rig.call(14, 127, 0, 1);  // back up, one step a tick
     p.rig.run(300 * nsPerMillisecond);
     int midway = p.rig.opl(0x43) & 0x3F;
     EXPECT_GT(midway, 0);

@@ -59,12 +59,12 @@ TEST(DriverRobustness, MutatedSongsPlayWithinTheirRegions) {
         for (int e = 0; e < edits && !song.empty(); ++e) {
             size_t at = rng.below(static_cast<uint32_t>(song.size()));
             switch (rng.below(6)) {
-            case 0: song[at] ^= static_cast<uint8_t>(1u << rng.below(8)); break;
-            case 1: song[at] = static_cast<uint8_t>(rng.next() >> 24); break;
-            case 2: song[at] = std::array<uint8_t, 6>{0x00, 0x7F, 0x80, 0xFF, 0xF0, 0xC0}[rng.below(6)]; break;
-            case 3: song.insert(song.begin() + static_cast<long>(at), 0x00); break;
-            case 4: song.erase(song.begin() + static_cast<long>(at)); break;
-            default: song.resize(std::max<size_t>(0x28, at)); break;
+                case 0: song[at] ^= static_cast<uint8_t>(1u << rng.below(8)); break;
+                case 1: song[at] = static_cast<uint8_t>(rng.next() >> 24); break;
+                case 2: song[at] = std::array<uint8_t, 6>{0x00, 0x7F, 0x80, 0xFF, 0xF0, 0xC0}[rng.below(6)]; break;
+                case 3: song.insert(song.begin() + static_cast<long>(at), 0x00); break;
+                case 4: song.erase(song.begin() + static_cast<long>(at)); break;
+                default: song.resize(std::max<size_t>(0x28, at)); break;
             }
         }
         EXPECT_EQ(joined(driver_test::replaySong(song, 0.4)), "") << "round " << round;

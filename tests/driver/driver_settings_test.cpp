@@ -99,7 +99,8 @@ TEST(DriverSettings, SystemExclusiveDataGoesToTheUserRoutine) {
     std::vector<Seen> seen;
     uint16_t id = rig.m.addCallback([&](platform::Registers& r) {
         Seen s;
-        for (uint16_t i = 0; i < r.cx; ++i) s.data.push_back(rig.m.memory().read8(machine::linearAddress(r.dx, static_cast<uint16_t>(r.ax + i))));
+        for (uint16_t i = 0; i < r.cx; ++i)
+            s.data.push_back(rig.m.memory().read8(machine::linearAddress(r.dx, static_cast<uint16_t>(r.ax + i))));
         s.answerInside = rig.call(13).ax;  // the driver is busy meanwhile
         seen.push_back(s);
     });

@@ -48,7 +48,8 @@ struct Case {
 
 std::vector<Event> nineNotes(uint8_t channelOfLastFour) {
     std::vector<Event> e;
-    for (uint8_t n = 60; n < 69; ++n) e.push_back({0, static_cast<uint8_t>(0x90 | (n < 65 ? 0 : channelOfLastFour)), n, 0x7F});
+    for (uint8_t n = 60; n < 69; ++n)
+        e.push_back({0, static_cast<uint8_t>(0x90 | (n < 65 ? 0 : channelOfLastFour)), n, 0x7F});
     return e;
 }
 
@@ -56,12 +57,20 @@ TEST(DriverVoices, ANewNoteTakesTheVoiceReleasedLongestAgo) {
     const Case cases[] = {
         {"three releases, three new notes",
          nineNotes(0),
-         {{5, 0x80, 64, 0}, {5, 0x80, 61, 0}, {5, 0x80, 67, 0}, {5, 0x90, 72, 0x7F}, {5, 0x90, 73, 0x7F},
+         {{5, 0x80, 64, 0},
+          {5, 0x80, 61, 0},
+          {5, 0x80, 67, 0},
+          {5, 0x90, 72, 0x7F},
+          {5, 0x90, 73, 0x7F},
           {5, 0x90, 74, 0x7F}},
          {{72, 64}, {73, 61}, {74, 67}}},
         {"a release by velocity 0, then the held notes in the order they began",
          nineNotes(0),
-         {{5, 0x90, 66, 0}, {5, 0x80, 62, 0}, {5, 0x90, 72, 0x7F}, {5, 0x90, 73, 0x7F}, {5, 0x90, 74, 0x7F},
+         {{5, 0x90, 66, 0},
+          {5, 0x80, 62, 0},
+          {5, 0x90, 72, 0x7F},
+          {5, 0x90, 73, 0x7F},
+          {5, 0x90, 74, 0x7F},
           {5, 0x90, 75, 0x7F}},
          {{72, 66}, {73, 62}, {74, 60}, {75, 61}}},
         {"all notes off counts as a release at its time",

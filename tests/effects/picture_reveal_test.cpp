@@ -79,9 +79,7 @@ TEST_F(Reveal, EveryPixelWrittenOnceWithItsPictureByteAndFiveBanksPerColumn) {
     // Nothing but bank changes and stores: no retrace wait, no key test.
     EXPECT_TRUE(vga.texts({Access::Kind::keyboardPeek, Access::Kind::videoBios}).empty());
     for (const Access& a : vga.log) {
-        if (a.kind == Access::Kind::in) {
-            ASSERT_NE(a.port, 0x3DA);
-        }
+        if (a.kind == Access::Kind::in) { ASSERT_NE(a.port, 0x3DA); }
     }
 }
 
@@ -93,7 +91,8 @@ public:
         : ScriptedVga(ScriptedCard::et4000()), afterStep_(afterStep), width_(width) {}
     void pokeByte(platform::FarPtr address, uint8_t value) override {
         ScriptedVga::pokeByte(address, value);
-        if (address.segment == 0xA000 && ++stores_ == (afterStep_ + 1) * pixelsPerStep) displayState.screenWidth = width_;
+        if (address.segment == 0xA000 && ++stores_ == (afterStep_ + 1) * pixelsPerStep)
+            displayState.screenWidth = width_;
     }
 
 private:
@@ -134,9 +133,7 @@ TEST(RevealWidth, EveryStepTestsTheCurrentWidthAndMirrorsFrom640) {
     for (uint16_t y = 0; y < 480; ++y) {
         const bool odd = (y / 96) % 2 == 1;
         for (uint16_t x = 0; x < 640; ++x) {
-            if (odd ? x >= 630 : x <= 9) {
-                ASSERT_EQ(screen[y * 700u + x], pictureByte(x, y)) << x << "," << y;
-            }
+            if (odd ? x >= 630 : x <= 9) { ASSERT_EQ(screen[y * 700u + x], pictureByte(x, y)) << x << "," << y; }
         }
     }
 }

@@ -10,11 +10,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -294,9 +294,8 @@ TEST_F(OutputFiles, AGroupRenamesNothingUnlessEveryOutputSucceeded) {
     EXPECT_EQ(strayFiles({"a"}), std::vector<std::string>{});
 
     std::string bytes = "whole";
-    ASSERT_TRUE(file_output::writeFiles({{"A", dir / "a", bytes.data(), bytes.size()},
-                                         {"B", dir / "b", bytes.data(), 3}},
-                                        error))
+    ASSERT_TRUE(file_output::writeFiles(
+        {{"A", dir / "a", bytes.data(), bytes.size()}, {"B", dir / "b", bytes.data(), 3}}, error))
         << error;
     EXPECT_EQ(readText(dir / "a"), "whole");
     EXPECT_EQ(readText(dir / "b"), "who");

@@ -43,47 +43,83 @@ struct Good {
 
 TEST(CommandLine, GoodOptionsSetTheirFields) {
     const Good cases[] = {
-        {{"--video", "paradise"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::paradise; }, "paradise"},
-        {{"--video=trident"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::trident; }, "inline value"},
+        {{"--video", "paradise"},
+         [](const Options& o) { return o.machine.video.card == machine::VideoCard::paradise; },
+         "paradise"},
+        {{"--video=trident"},
+         [](const Options& o) { return o.machine.video.card == machine::VideoCard::trident; },
+         "inline value"},
         {{"--video", "vesa"}, [](const Options& o) { return o.machine.video.vesaBios; }, "a VESA card has a VESA BIOS"},
-        {{"--video", "et3000", "--vesa-bios"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::et3000 && o.machine.video.vesaBios; }, "vesa bios on top"},
-        {{"--video-memory", "256k"}, [](const Options& o) { return o.machine.video.memoryBytes == 256 * 1024; }, "256k"},
-        {{"--video-memory", "512k"}, [](const Options& o) { return o.machine.video.memoryBytes == 512 * 1024; }, "512k"},
+        {{"--video", "et3000", "--vesa-bios"},
+         [](const Options& o) {
+             return o.machine.video.card == machine::VideoCard::et3000 && o.machine.video.vesaBios;
+         },
+         "vesa bios on top"},
+        {{"--video-memory", "256k"},
+         [](const Options& o) { return o.machine.video.memoryBytes == 256 * 1024; },
+         "256k"},
+        {{"--video-memory", "512k"},
+         [](const Options& o) { return o.machine.video.memoryBytes == 512 * 1024; },
+         "512k"},
         {{"--cpu", "386"}, [](const Options& o) { return o.machine.cpu == &machine::cpuProfile386(); }, "386"},
-        {{"--cpu", "pentium"}, [](const Options& o) { return o.machine.cpu == &machine::cpuProfilePentium(); }, "pentium"},
+        {{"--cpu", "pentium"},
+         [](const Options& o) { return o.machine.cpu == &machine::cpuProfilePentium(); },
+         "pentium"},
         {{"--sound", "none"}, [](const Options& o) { return !o.machine.sound.present; }, "no card"},
         {{"--sb-port", "0x210"}, [](const Options& o) { return o.machine.sound.basePort == 0x210; }, "lowest port"},
         {{"--sb-port", "0x260"}, [](const Options& o) { return o.machine.sound.basePort == 0x260; }, "highest port"},
         {{"--sb-port", "240"}, [](const Options& o) { return o.machine.sound.basePort == 0x240; }, "hex without 0x"},
-        {{"--sb-dsp", "off", "--sb-opl", "on"}, [](const Options& o) { return !o.machine.sound.dsp && o.machine.sound.opl; }, "dsp off"},
+        {{"--sb-dsp", "off", "--sb-opl", "on"},
+         [](const Options& o) { return !o.machine.sound.dsp && o.machine.sound.opl; },
+         "dsp off"},
         {{"--sb-opl", "off"}, [](const Options& o) { return !o.machine.sound.opl; }, "opl off"},
         {{"--sb-dsp-id", "wrong"}, [](const Options& o) { return o.machine.sound.dspWrongIdentification; }, "wrong id"},
         {{"--headless", "--no-end-screen"}, [](const Options& o) { return o.headless && !o.endScreen; }, "flags"},
         {{"--screenshot", "a.png@3.5", "--screenshot", "b@x.png@0"},
          [](const Options& o) {
              return o.screenshots.size() == 2 && o.screenshots[0].path == "a.png" &&
-                    o.screenshots[0].time == 3'500'000'000ULL && o.screenshots[1].path == "b@x.png" && o.screenshots[1].time == 0;
+                    o.screenshots[0].time == 3'500'000'000ULL && o.screenshots[1].path == "b@x.png" &&
+                    o.screenshots[1].time == 0;
          },
          "repeatable, last @ splits"},
         {{"--frames", "d", "--record", "v.mp4", "--wav", "s.wav", "--trace", "t.txt"},
-         [](const Options& o) { return o.framesDirectory == "d" && o.recordPath == "v.mp4" && o.wavPath == "s.wav" && o.tracePath == "t.txt"; },
+         [](const Options& o) {
+             return o.framesDirectory == "d" && o.recordPath == "v.mp4" && o.wavPath == "s.wav" &&
+                    o.tracePath == "t.txt";
+         },
          "paths"},
         {{"--max-time", "2.5"}, [](const Options& o) { return o.maxTime == 2'500'000'000ULL; }, "max time"},
         {{"--keys", "esc@3"}, [](const Options& o) { return o.keysGiven && o.keys.size() == 2; }, "keys"},
-        {{"--max-time", "1000000000"}, [](const Options& o) { return o.maxTime == 1'000'000'000ULL * machine::nsPerSecond; }, "longest max time"},
-        {{"--screenshot", "a.png@.5"}, [](const Options& o) { return o.screenshots.size() == 1 && o.screenshots[0].time == 500'000'000ULL; }, "leading point"},
+        {{"--max-time", "1000000000"},
+         [](const Options& o) { return o.maxTime == 1'000'000'000ULL * machine::nsPerSecond; },
+         "longest max time"},
+        {{"--screenshot", "a.png@.5"},
+         [](const Options& o) { return o.screenshots.size() == 1 && o.screenshots[0].time == 500'000'000ULL; },
+         "leading point"},
         {{"--sb-port", "0x0250"}, [](const Options& o) { return o.machine.sound.basePort == 0x250; }, "leading zero"},
-        {{"--scale", "3", "--fullscreen"}, [](const Options& o) { return o.windowScale == 3 && o.fullscreen; }, "window"},
+        {{"--scale", "3", "--fullscreen"},
+         [](const Options& o) { return o.windowScale == 3 && o.fullscreen; },
+         "window"},
         {{"--scaling=fill"}, [](const Options& o) { return o.scaling == frontend::Scaling::fill; }, "fill"},
         {{"--scaling", "smooth"}, [](const Options& o) { return o.scaling == frontend::Scaling::smooth; }, "smooth"},
         // The last --video names the whole card, its VESA BIOS with it.
-        {{"--video", "vesa", "--video", "vga"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::vga && !o.machine.video.vesaBios; }, "last video wins"},
-        {{"--vesa-bios", "--video", "vesa", "--video", "paradise"}, [](const Options& o) { return o.machine.video.card == machine::VideoCard::paradise && o.machine.video.vesaBios; }, "vesa bios stays"},
+        {{"--video", "vesa", "--video", "vga"},
+         [](const Options& o) { return o.machine.video.card == machine::VideoCard::vga && !o.machine.video.vesaBios; },
+         "last video wins"},
+        {{"--vesa-bios", "--video", "vesa", "--video", "paradise"},
+         [](const Options& o) {
+             return o.machine.video.card == machine::VideoCard::paradise && o.machine.video.vesaBios;
+         },
+         "vesa bios stays"},
         {{"--max-time", "0.000000001"}, [](const Options& o) { return o.maxTime == 1; }, "one nanosecond"},
         {{"--hold", "0"}, [](const Options& o) { return o.hold == 0; }, "no hold"},
-        {{}, [](const Options& o) { return o.hold == 3 * machine::nsPerSecond && o.endScreenAnsiPath.empty(); }, "hold default"},
+        {{},
+         [](const Options& o) { return o.hold == 3 * machine::nsPerSecond && o.endScreenAnsiPath.empty(); },
+         "hold default"},
         {{"--ansi", "end.ans"}, [](const Options& o) { return o.endScreenAnsiPath == "end.ans"; }, "ansi"},
-        {{"--wav=./--headless"}, [](const Options& o) { return o.wavPath == "./--headless"; }, "option-like name spelled out"},
+        {{"--wav=./--headless"},
+         [](const Options& o) { return o.wavPath == "./--headless"; },
+         "option-like name spelled out"},
     };
     for (const Good& g : cases) {
         CommandLine c = parse(g.args);
@@ -158,7 +194,8 @@ TEST(CommandLine, BadInputsAreErrorsThatNameTheProblem) {
         CommandLine c = parse(b.args);
         std::string shown = b.args.empty() ? "" : b.args[0];
         ASSERT_EQ(c.action, CommandLine::Action::error) << shown;
-        for (const std::string& m : b.mentions) EXPECT_NE(c.error.find(m), std::string::npos) << shown << ": " << c.error;
+        for (const std::string& m : b.mentions)
+            EXPECT_NE(c.error.find(m), std::string::npos) << shown << ": " << c.error;
     }
 }
 
@@ -167,15 +204,17 @@ TEST(CommandLine, HelpAndVersionWinOverTheRest) {
     EXPECT_EQ(parse({"--version", "--bogus"}).action, CommandLine::Action::version);
     // The help documents every exit status.
     std::string help = frontend::helpText();
-    for (const char* s : {"0 ", "1 ", "2 ", "3 ", "4 ", "5 "}) EXPECT_NE(help.find(std::string("  ") + s), std::string::npos) << s;
+    for (const char* s : {"0 ", "1 ", "2 ", "3 ", "4 ", "5 "})
+        EXPECT_NE(help.find(std::string("  ") + s), std::string::npos) << s;
 }
 
 TEST(CommandLine, HelpNamesEveryOptionTheParserTakes) {
     std::string help = frontend::helpText();
-    const char* options[] = {"--video ", "--video-memory", "--vesa-bios", "--cpu", "--sound", "--sb-port", "--sb-dsp ",
-                             "--sb-opl", "--sb-dsp-id", "--headless", "--keys", "--max-time", "--screenshot", "--frames",
-                             "--record", "--wav", "--trace", "--no-end-screen", "--help", "--version", "--hold",
-                             "--ansi"};
+    const char* options[] = {"--video ",  "--video-memory", "--vesa-bios",     "--cpu",       "--sound",
+                             "--sb-port", "--sb-dsp ",      "--sb-opl",        "--sb-dsp-id", "--headless",
+                             "--keys",    "--max-time",     "--screenshot",    "--frames",    "--record",
+                             "--wav",     "--trace",        "--no-end-screen", "--help",      "--version",
+                             "--hold",    "--ansi"};
     for (const char* o : options) {
         EXPECT_NE(help.find(o), std::string::npos) << o;
         // Each one is an option the parser knows: a bad value or a missing one, never "unknown option".
@@ -190,13 +229,15 @@ TEST(CommandLine, HelpFitsEightyColumnsAndNamesTheWindowsControlsAndEveryKey) {
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1, ++number) {
         EXPECT_LE(end - start, 80u) << "line " << number << ": " << help.substr(start, end - start);
     }
-    for (const char* control : {"F11", "Alt+Enter", "any key", "Escape"}) EXPECT_NE(help.find(control), std::string::npos) << control;
+    for (const char* control : {"F11", "Alt+Enter", "any key", "Escape"})
+        EXPECT_NE(help.find(control), std::string::npos) << control;
     std::string names = machine::keyNames();
     for (size_t at = 0, comma; at < names.size(); at = comma + 2) {
         comma = names.find(", ", at);
         if (comma == std::string::npos) comma = names.size();
         std::string name = names.substr(at, comma - at);
-        EXPECT_TRUE(help.find(" " + name + ",") != std::string::npos || help.find(" " + name + "\n") != std::string::npos)
+        EXPECT_TRUE(help.find(" " + name + ",") != std::string::npos ||
+                    help.find(" " + name + "\n") != std::string::npos)
             << name;
     }
 }

@@ -77,8 +77,8 @@ const std::string noCardMessage =
 
 TEST_F(EndToEnd, PlainVgaPrintsExactlyTheMessageAndExitsOne) {
     // The last --video names the card: no VESA BIOS is left over from an earlier one.
-    for (std::vector<std::string> video : {std::vector<std::string>{"--video", "vga"},
-                                           std::vector<std::string>{"--video", "vesa", "--video", "vga"}}) {
+    for (std::vector<std::string> video :
+         {std::vector<std::string>{"--video", "vga"}, std::vector<std::string>{"--video", "vesa", "--video", "vga"}}) {
         video.push_back("--headless");
         Outcome r = run(video);
         EXPECT_EQ(r.status, 1) << r.err;
@@ -141,8 +141,8 @@ TEST_F(EndToEnd, OutputsThatCannotBeWrittenAreRefusedBeforeTheRun) {
 }
 
 TEST_F(EndToEnd, ATraceMayGoToADevice) {
-    Outcome r = run({"--headless", "--keys", "esc@1", "--max-time", "11", "--sound", "none", "--no-end-screen", "--trace",
-                     "/dev/null"});
+    Outcome r = run({"--headless", "--keys", "esc@1", "--max-time", "11", "--sound", "none", "--no-end-screen",
+                     "--trace", "/dev/null"});
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -214,7 +214,8 @@ TEST_F(EndToEnd, MaxTimeStopsARunWithExitFour) {
 // The card's line out is AC-coupled: the OPL2's offset of about -900 LSB while
 // notes sound does not reach the WAV.
 TEST_F(EndToEnd, TheWavHasNoDcOffset) {
-    Outcome r = run({"--headless", "--keys", "esc@10", "--max-time", "25", "--no-end-screen", "--wav", dir + "/song.wav"});
+    Outcome r =
+        run({"--headless", "--keys", "esc@10", "--max-time", "25", "--no-end-screen", "--wav", dir + "/song.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string wav = slurp(dir + "/song.wav");
     ASSERT_GT(wav.size(), 44u + 49716u * 2 * 9);

@@ -53,9 +53,7 @@ TEST_P(HeadlessAudio, SynthesisedOnlyForAFileThatTakesIt) {
     EXPECT_EQ(m.soundBlaster().audioWanted(), c.audioWanted);
     // The song's writes reached the chip either way; unheard, none wait for a render.
     EXPECT_NE(m.soundBlaster().opl()->peekRegister(0xB0) | m.soundBlaster().opl()->peekRegister(0xB1), 0);
-    if (!c.audioWanted) {
-        EXPECT_EQ(m.soundBlaster().opl()->queuedWrites(), 0u);
-    }
+    if (!c.audioWanted) { EXPECT_EQ(m.soundBlaster().opl()->queuedWrites(), 0u); }
     std::vector<std::string> notes;
     ASSERT_TRUE(outputs.finish(m, false, error, notes)) << error;
     if (c.wav) {

@@ -44,15 +44,23 @@ TEST(KeyScript, ItemsBecomeTimedPressesAndReleases) {
         {"a@0", {{0, keyA, true}, {tap, keyA, false}}},
         // A chord goes down in order and comes up in reverse.
         {"lshift+down@0",
-         {{0, machine::keyLeftShift, true}, {gap, keyDown, true}, {gap + tap, keyDown, false},
+         {{0, machine::keyLeftShift, true},
+          {gap, keyDown, true},
+          {gap + tap, keyDown, false},
           {2 * gap + tap, machine::keyLeftShift, false}}},
         {"esc:hold=1.2@5", {{5000 * ms, machine::keyEscape, true}, {6200 * ms, machine::keyEscape, false}}},
         // Items need not be in time order; the result is.
-        {"a@2,esc@1", {{1000 * ms, machine::keyEscape, true}, {1000 * ms + tap, machine::keyEscape, false},
-                       {2000 * ms, keyA, true}, {2000 * ms + tap, keyA, false}}},
+        {"a@2,esc@1",
+         {{1000 * ms, machine::keyEscape, true},
+          {1000 * ms + tap, machine::keyEscape, false},
+          {2000 * ms, keyA, true},
+          {2000 * ms + tap, keyA, false}}},
         // Overlapping items interleave by time.
-        {"a:hold=1@0,esc@0.5", {{0, keyA, true}, {500 * ms, machine::keyEscape, true},
-                                {500 * ms + tap, machine::keyEscape, false}, {1000 * ms, keyA, false}}},
+        {"a:hold=1@0,esc@0.5",
+         {{0, keyA, true},
+          {500 * ms, machine::keyEscape, true},
+          {500 * ms + tap, machine::keyEscape, false},
+          {1000 * ms, keyA, false}}},
     };
     for (const Case& c : cases) {
         KeyScript s = parse(c.script);
@@ -106,16 +114,14 @@ TEST(KeyScript, SecondsArePlainDecimalsWithinTheClock) {
         bool good;
         double seconds;
     };
-    const Case cases[] = {{"3", true, 3},     {"0.5", true, 0.5},        {".5", true, 0.5},   {"12.", true, 12},
-                          {"0", true, 0},     {"1000000000", true, 1e9}, {"1000000001", false, 0},
-                          {".", false, 0},    {"", false, 0},            {"+1", false, 0},    {"1e3", false, 0},
-                          {"0x10", false, 0}, {"nan", false, 0},         {"1.2.3", false, 0}};
+    const Case cases[] = {{"3", true, 3},    {"0.5", true, 0.5},        {".5", true, 0.5},        {"12.", true, 12},
+                          {"0", true, 0},    {"1000000000", true, 1e9}, {"1000000001", false, 0}, {".", false, 0},
+                          {"", false, 0},    {"+1", false, 0},          {"1e3", false, 0},        {"0x10", false, 0},
+                          {"nan", false, 0}, {"1.2.3", false, 0}};
     for (const Case& c : cases) {
         double seconds = -1;
         EXPECT_EQ(frontend::parseSeconds(c.text, seconds), c.good) << c.text;
-        if (c.good) {
-            EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text;
-        }
+        if (c.good) { EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text; }
     }
 }
 

@@ -39,8 +39,8 @@ public:
     // Starts the loader with no display; standard output and error go to
     // dir/stdout and dir/stderr, or with `terminal` to a pseudo-terminal of
     // `columns` columns (standard error still to dir/stderr).
-    Child(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-          bool terminal = false, int columns = 80);
+    Child(const std::string& dir, const std::vector<std::string>& args,
+          const std::vector<std::string>& environment = {}, bool terminal = false, int columns = 80);
     ~Child();
     pid_t pid() const { return pid_; }
     // Types into the terminal (Ctrl+C is "\x03").

@@ -102,8 +102,10 @@ TEST_F(Outputs, TheSameScreenshotAskedForTwiceIsOneFile) {
 
 TEST_F(Outputs, TwoRunsOnOneFileEachLeaveAWholeFile) {
     // Runs of different lengths: the file is one of them, whole, never a mix.
-    Child shorter(dir, with(quick, {"--wav", path("same.wav"), "--sound", "sb", "--keys", "esc@2", "--max-time", "17"}));
-    Child longer(dir + "/..", with(quick, {"--wav", path("same.wav"), "--sound", "sb", "--keys", "esc@3", "--max-time", "18"}));
+    Child shorter(dir,
+                  with(quick, {"--wav", path("same.wav"), "--sound", "sb", "--keys", "esc@2", "--max-time", "17"}));
+    Child longer(dir + "/..",
+                 with(quick, {"--wav", path("same.wav"), "--sound", "sb", "--keys", "esc@3", "--max-time", "18"}));
     Outcome a = shorter.wait(), b = longer.wait();
     EXPECT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(b.status, 0) << b.err;
@@ -168,9 +170,10 @@ TEST_F(Outputs, WriteErrorsEndTheRunWithTheirReason) {
     EXPECT_EQ(trace.status, 2);
     EXPECT_NE(trace.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << trace.err;
     // Standard output on a full device: the help, the program's message, the end screen.
-    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"},
-                                          std::vector<std::string>{"--headless", "--video", "vga"},
-                                          std::vector<std::string>{"--headless", "--keys", "esc@1", "--sound", "none"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"},
+          std::vector<std::string>{"--headless", "--video", "vga"},
+          std::vector<std::string>{"--headless", "--keys", "esc@1", "--sound", "none"}}) {
         Outcome full = run(dir, args, "", ">/dev/full");
         EXPECT_EQ(full.status, 2) << args.back();
         EXPECT_NE(full.err.find("to standard output: No space left on device"), std::string::npos) << full.err;
@@ -220,8 +223,8 @@ TEST_F(Outputs, TheEndScreenIsHeldInEveryOutputThatFollowsTime) {
     const std::vector<Case> cases = {{{}, 3}, {{"--hold", "0"}, 0}, {{"--hold", "1.5"}, 1.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        Outcome r = run(dir, with({"--headless", "--keys", "esc@1", "--max-time", "16", "--no-end-screen", "--wav", path("s.wav"), "--frames",
-                                   path("frames"), "--trace", path("t.txt")},
+        Outcome r = run(dir, with({"--headless", "--keys", "esc@1", "--max-time", "16", "--no-end-screen", "--wav",
+                                   path("s.wav"), "--frames", path("frames"), "--trace", path("t.txt")},
                                   c.hold));
         ASSERT_EQ(r.status, 0) << r.err;
         // The trace ends with the program's last action, before the hold.
@@ -244,7 +247,8 @@ TEST_F(Outputs, EveryContainerTheNameCanSayIsWritten) {
     if (!haveFfmpeg()) GTEST_SKIP() << "needs ffmpeg and ffprobe (scripts/deps.sh installs them)";
     for (const char* name : {"show.mp4", "show.mkv", "show.webm", "show.avi", "show.MOV"}) {
         SCOPED_TRACE(name);
-        Outcome r = run(dir, {"--headless", "--keys", "esc@1", "--max-time", "16", "--no-end-screen", "--hold", "1", "--record", path(name)});
+        Outcome r = run(dir, {"--headless", "--keys", "esc@1", "--max-time", "16", "--no-end-screen", "--hold", "1",
+                              "--record", path(name)});
         ASSERT_EQ(r.status, 0) << r.err;
         std::string probe = path("probe.txt");
         ASSERT_EQ(std::system(("ffprobe -v error -show_entries format=duration:stream=codec_type -of csv=p=0 " +

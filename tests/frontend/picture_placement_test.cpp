@@ -41,10 +41,11 @@ class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(Placement, IsTheSharpestThatFits) {
     const PlacementCase& c = GetParam();
-    PicturePlacement p = frontend::placePicture(c.windowWidth, c.windowHeight, c.pictureWidth, c.pictureHeight, c.scaling);
+    PicturePlacement p =
+        frontend::placePicture(c.windowWidth, c.windowHeight, c.pictureWidth, c.pictureHeight, c.scaling);
     const PicturePlacement& e = c.expected;
-    EXPECT_EQ(p, e) << "got " << p.x << "," << p.y << " " << p.width << "x" << p.height << " repeat " << p.repeatX << "x"
-                    << p.repeatY << (p.linear ? " linear" : " nearest");
+    EXPECT_EQ(p, e) << "got " << p.x << "," << p.y << " " << p.width << "x" << p.height << " repeat " << p.repeatX
+                    << "x" << p.repeatY << (p.linear ? " linear" : " nearest");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Placement, ::testing::ValuesIn(placementCases),

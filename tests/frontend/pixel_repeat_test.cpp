@@ -61,14 +61,14 @@ TEST(RepeatChanged, WritesOnlyTheChangedSpansAndNamesTheirBands) {
     Target t(width * rx, height * ry, 0);
     frontend::repeatPixels(before, rx, ry, t.origin(), t.pitchBytes());
     machine::Frame now = before;
-    now.pixels[3 * width + 2] = 1;   // band 0: columns 2..6
+    now.pixels[3 * width + 2] = 1;  // band 0: columns 2..6
     now.pixels[10 * width + 6] = 2;
     now.pixels[39 * width + 9] = 3;  // band 2, the last column
     // Marks over the unchanged parts of the target: a redraw of a whole row
     // or band would overwrite them.
     const uint32_t untouched = 0x12345678;
-    t.pixels[static_cast<size_t>(3 * ry) * t.width + 0] = untouched;                  // row 3, column 0
-    t.pixels[static_cast<size_t>(20 * ry) * t.width + 5] = untouched;                 // band 1
+    t.pixels[static_cast<size_t>(3 * ry) * t.width + 0] = untouched;   // row 3, column 0
+    t.pixels[static_cast<size_t>(20 * ry) * t.width + 5] = untouched;  // band 1
     std::vector<frontend::ChangedArea> changed;
     frontend::repeatChangedPixels(now, before, rx, ry, t.origin(), t.pitchBytes(), changed);
     std::vector<frontend::ChangedArea> expected = {{2 * rx, 0, 5 * rx, 16 * ry}, {9 * rx, 32 * ry, 1 * rx, 8 * ry}};

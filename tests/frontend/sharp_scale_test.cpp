@@ -59,7 +59,8 @@ TEST_P(Sharp, IsTheLinearFilteringOfTheWholeFactorEnlargement) {
             bool same = true;
             for (int shift : {0, 8, 16}) {
                 double want = channelAt(f, c.repeatX, c.repeatY, c.targetWidth, c.targetHeight, x, y, shift);
-                ASSERT_NEAR(static_cast<double>((got >> shift) & 0xFF), want, 1.5) << x << "," << y << " shift " << shift;
+                ASSERT_NEAR(static_cast<double>((got >> shift) & 0xFF), want, 1.5)
+                    << x << "," << y << " shift " << shift;
                 same = same && std::abs(((got >> shift) & 0xFF) - want) < 0.01;
             }
             exact += same;
@@ -70,7 +71,8 @@ TEST_P(Sharp, IsTheLinearFilteringOfTheWholeFactorEnlargement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Sharp,
-                         ::testing::Values(ScaleCase{9, 5, 16, 12, 2, 3, 0.3},  // text 720x400 into 1280x960, scaled down
+                         ::testing::Values(ScaleCase{9, 5, 16, 12, 2, 3,
+                                                     0.3},  // text 720x400 into 1280x960, scaled down
                                            ScaleCase{8, 6, 18, 13, 3, 3, 0.3},  // graphics filling 1440x1080-like
                                            ScaleCase{9, 5, 8, 6, 1, 2, 0},      // text into 640x480: narrower
                                            ScaleCase{16, 12, 51, 38, 4, 4, 0.4}));

@@ -70,12 +70,13 @@ TEST_F(Signals, EveryStopSignalCompletesTheOutputs) {
         const char* name;
         int signal;  // 0: the terminal is closed
     };
-    const Case cases[] = {{"terminal closed", 0}, {"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM},
-                          {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM}};
+    const Case cases[] = {{"terminal closed", 0}, {"SIGHUP", SIGHUP},   {"SIGTERM", SIGTERM},
+                          {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Child loader(dir, longRun({"--wav", dir + "/s.wav", "--trace", dir + "/t.txt", "--screenshot", dir + "/s.png@100000"}),
-                     {}, true);
+        Child loader(
+            dir, longRun({"--wav", dir + "/s.wav", "--trace", dir + "/t.txt", "--screenshot", dir + "/s.png@100000"}),
+            {}, true);
         // The run is under way once the sound has reached its file.
         ASSERT_TRUE(waitFor([&] {
             for (const std::string& name : filesIn(dir)) {
@@ -100,8 +101,8 @@ TEST_F(Signals, ASignalInTheFirstMillisecondsLeavesNoHalfWrittenFile) {
     // Before the handlers are in place the signal may still end the process,
     // but then nothing was created yet.
     // Starting ffmpeg for --record takes a while after the first files exist.
-    std::vector<std::string> outputs = {"--wav", dir + "/s.wav", "--trace", dir + "/t.txt", "--screenshot",
-                                        dir + "/s.png@100000", "--frames", dir + "/frames"};
+    std::vector<std::string> outputs = {"--wav",        dir + "/s.wav",        "--trace",  dir + "/t.txt",
+                                        "--screenshot", dir + "/s.png@100000", "--frames", dir + "/frames"};
     if (haveFfmpeg()) outputs.insert(outputs.end(), {"--record", dir + "/r.mkv"});
     for (int delayMs : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144}) {
         SCOPED_TRACE(delayMs);

@@ -46,7 +46,8 @@ TEST(Terminal, TheEndScreenFollowsTheTerminalsConventions) {
     std::string dir = makeFolder("loader_terminal");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment.back() + " in " + std::to_string(c.columns) + " columns");
-        Child loader(dir, {"--headless", "--keys", "esc@1", "--max-time", "16", "--sound", "none"}, c.environment, true, c.columns);
+        Child loader(dir, {"--headless", "--keys", "esc@1", "--max-time", "16", "--sound", "none"}, c.environment, true,
+                     c.columns);
         Outcome r = loader.wait();
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.find("\x1b[") != std::string::npos, c.colour);

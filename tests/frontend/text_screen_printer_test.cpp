@@ -16,8 +16,8 @@ TEST(TextScreenPrinter, ColoursAndCharactersOfASmallScreen) {
     // 3 x 2 cells: attribute changes within a row, a repeated attribute, CP437
     // graphics, a NUL cell, and a blinking cell.
     const uint8_t cells[] = {
-        'A', 0x1F, 0xDB, 0x1F, 0xB0, 0x4E,   // white on blue twice, yellow on red
-        0x00, 0x07, 0x03, 0x07, 'z', 0x8A,   // NUL is blank; 0x03 is a heart; bright green blinking on black
+        'A',  0x1F, 0xDB, 0x1F, 0xB0, 0x4E,  // white on blue twice, yellow on red
+        0x00, 0x07, 0x03, 0x07, 'z',  0x8A,  // NUL is blank; 0x03 is a heart; bright green blinking on black
     };
     std::string out = frontend::formatTextScreen(cells, 3, 2);
     std::string want =
@@ -28,8 +28,7 @@ TEST(TextScreenPrinter, ColoursAndCharactersOfASmallScreen) {
 
 TEST(TextScreenPrinter, WithoutBlinkBit7IsABrightBackground) {
     const uint8_t cells[] = {'x', 0xF0, 'y', 0x9C};
-    EXPECT_EQ(frontend::formatTextScreen(cells, 2, 1, false),
-              "\x1b[0;30;107mx\x1b[0;91;104my\x1b[0m\n");
+    EXPECT_EQ(frontend::formatTextScreen(cells, 2, 1, false), "\x1b[0;30;107mx\x1b[0;91;104my\x1b[0m\n");
 }
 
 TEST(TextScreenPrinter, AFullScreenIsTwentyFiveLines) {
@@ -45,10 +44,9 @@ TEST(TextScreenPrinter, AFullScreenIsTwentyFiveLines) {
     EXPECT_EQ(out.substr(out.size() - 5), "\x1b[0m\n");
 }
 
-
 TEST(TextScreenPrinter, PlainTextHasNoEscapesAndNoTrailingBlanks) {
     const uint8_t cells[] = {
-        'A', 0x1F, 0xDB, 0x4E, ' ', 0x70,  // a blank with a background is still a blank in plain text
+        'A',  0x1F, 0xDB, 0x4E, ' ',  0x70,  // a blank with a background is still a blank in plain text
         0x00, 0x07, 0x03, 0x07, 0x00, 0x07,
     };
     EXPECT_EQ(frontend::formatTextScreen(cells, 3, 2, true, false), "A\u2588\n \u2665\n");

@@ -47,14 +47,24 @@ TEST(KeyboardBios, TranslatesKeysWithTheShiftState) {
         {"letters and digits", {{keyA}, {keyZ}, {key1}, {key0}}, {0x1E61, 0x2C7A, 0x0231, 0x0B30}},
         {"shift", {down(keyLeftShift), {keyA}, {key1}, up(keyLeftShift), {keyA}}, {0x1E41, 0x0221, 0x1E61}},
         {"right shift", {down(keyRightShift), {keySlash}, up(keyRightShift)}, {0x353F}},
-        {"ctrl and alt", {down(keyLeftCtrl), {keyC}, up(keyLeftCtrl), down(keyRightAlt), {keyX}, up(keyRightAlt)}, {0x2E03, 0x2D00}},
-        {"caps lock: letters only, shift inverts", {{keyCapsLock}, {keyA}, {key1}, down(keyLeftShift), {keyA}, up(keyLeftShift)},
+        {"ctrl and alt",
+         {down(keyLeftCtrl), {keyC}, up(keyLeftCtrl), down(keyRightAlt), {keyX}, up(keyRightAlt)},
+         {0x2E03, 0x2D00}},
+        {"caps lock: letters only, shift inverts",
+         {{keyCapsLock}, {keyA}, {key1}, down(keyLeftShift), {keyA}, up(keyLeftShift)},
          {0x1E41, 0x0231, 0x1E61}},
-        {"enter, space, escape, backspace, tab", {{keyEnter}, {keySpace}, {keyEscape}, {keyBackspace}, {keyTab}},
+        {"enter, space, escape, backspace, tab",
+         {{keyEnter}, {keySpace}, {keyEscape}, {keyBackspace}, {keyTab}},
          {0x1C0D, 0x3920, 0x011B, 0x0E08, 0x0F09}},
-        {"function keys", {{keyF1}, {keyF10}, {keyF12}, down(keyLeftShift), {keyF1}, up(keyLeftShift)}, {0x3B00, 0x4400, 0x8600, 0x5400}},
-        {"grey keys carry E0", {{keyUp}, {keyDelete}, {keyKeypadEnter}, {keyKeypadDivide}}, {0x48E0, 0x53E0, 0xE00D, 0xE02F}},
-        {"keypad follows num lock", {{keyKeypad8}, {keyNumLock}, {keyKeypad8}, {keyKeypadPeriod}}, {0x4800, 0x4838, 0x532E}},
+        {"function keys",
+         {{keyF1}, {keyF10}, {keyF12}, down(keyLeftShift), {keyF1}, up(keyLeftShift)},
+         {0x3B00, 0x4400, 0x8600, 0x5400}},
+        {"grey keys carry E0",
+         {{keyUp}, {keyDelete}, {keyKeypadEnter}, {keyKeypadDivide}},
+         {0x48E0, 0x53E0, 0xE00D, 0xE02F}},
+        {"keypad follows num lock",
+         {{keyKeypad8}, {keyNumLock}, {keyKeypad8}, {keyKeypadPeriod}},
+         {0x4800, 0x4838, 0x532E}},
         {"alt + keypad digits type a code", {down(keyLeftAlt), {keyKeypad6}, {keyKeypad5}, up(keyLeftAlt)}, {0x0041}},
     };
     for (const TypingCase& c : cases) {
@@ -90,8 +100,8 @@ TEST(KeyboardBios, ShiftFlagsFollowTheModifiers) {
 
 TEST(KeyboardBios, RingHoldsFifteenKeys) {
     Machine m;
-    const KeyCode letters[] = {keyQ, keyW, keyE, keyR, keyT, keyY, keyU, keyI, keyO, keyP,
-                               keyA, keyS, keyD, keyF, keyG, keyH, keyJ, keyK};
+    const KeyCode letters[] = {keyQ, keyW, keyE, keyR, keyT, keyY, keyU, keyI, keyO,
+                               keyP, keyA, keyS, keyD, keyF, keyG, keyH, keyJ, keyK};
     std::vector<KeyAction> script;
     Nanoseconds t = m.now();
     for (KeyCode k : letters) {

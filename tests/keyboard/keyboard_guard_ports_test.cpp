@@ -79,10 +79,10 @@ TEST_F(GuardPorts, EveryOtherByteIsAcknowledgedAndDropped) {
     };
     const Case cases[] = {
         {0x81, 0x4C, "cc"},  // the Escape release
-        {0x00, 0x00, "80"}, {0x02, 0x4C, "cc"}, {0x1C, 0x30, "b0"}, {0x2A, 0x4C, "cc"},
-        {0xE0, 0x4C, "cc"},  // a prefix byte
-        {0xFA, 0x7F, "ff"},  // a keyboard reply
-        {0xFF, 0xCC, "cc"},  // bit 7 already set: the pulse writes it back unchanged, then as read
+        {0x00, 0x00, "80"}, {0x02, 0x4C, "cc"}, {0x1C, 0x30, "b0"},
+        {0x2A, 0x4C, "cc"}, {0xE0, 0x4C, "cc"},  // a prefix byte
+        {0xFA, 0x7F, "ff"},                      // a keyboard reply
+        {0xFF, 0xCC, "cc"},                      // bit 7 already set: the pulse writes it back unchanged, then as read
     };
     for (const Case& c : cases) {
         char code[16], control[16], low[16], high[16];

@@ -33,7 +33,8 @@ struct GuardedMachine {
         bool operator==(const ShiftState&) const = default;
     };
     ShiftState shiftState() {
-        return {m.memory().read8(bda::shiftFlags1), m.memory().read8(bda::shiftFlags2), m.memory().read8(bda::keyboardFlags3)};
+        return {m.memory().read8(bda::shiftFlags1), m.memory().read8(bda::shiftFlags2),
+                m.memory().read8(bda::keyboardFlags3)};
     }
     Machine m;
     platform::MachineBackend backend{m};
@@ -52,9 +53,10 @@ TEST_F(KeyboardGuard, EscapeGoesThroughAndIsSeenByThePeek) {
 
 TEST_F(KeyboardGuard, OtherKeysAreNeverQueuedAndNeverTurnUpLater) {
     hookKeyboard();
-    type(m, {{keyA}, {keyZ}, {key1}, {key0}, {keyF1}, {keyF10}, {keyF12}, {keyUp}, {keyDown}, {keyLeft},
-             {keyRight}, {keyHome}, {keyEnd}, {keyPageUp}, {keyPageDown}, {keyInsert}, {keyDelete}, {keyEnter},
-             {keySpace}, {keyKeypadEnter}, {keyKeypad5}, {keyTab}, {keyBackspace}, {keyPrintScreen}});
+    type(m, {{keyA},     {keyZ},           {key1},        {key0},      {keyF1},        {keyF10},
+             {keyF12},   {keyUp},          {keyDown},     {keyLeft},   {keyRight},     {keyHome},
+             {keyEnd},   {keyPageUp},      {keyPageDown}, {keyInsert}, {keyDelete},    {keyEnter},
+             {keySpace}, {keyKeypadEnter}, {keyKeypad5},  {keyTab},    {keyBackspace}, {keyPrintScreen}});
     EXPECT_EQ(platform::keyboardPeek(), 0);
     unhookKeyboard();
     m.idleUntil(m.now() + nsPerSecond);
@@ -70,8 +72,15 @@ TEST_F(KeyboardGuard, ModifiersLocksAndSpecialKeysHaveNoEffect) {
     type(m, {down(keyLeftShift), down(keyRightShift), down(keyLeftCtrl), down(keyRightCtrl), down(keyLeftAlt),
              down(keyRightAlt)});
     EXPECT_EQ(shiftState(), before);
-    type(m, {{keyDelete}, {keyPause}, {keyScrollLock}, up(keyLeftShift), up(keyRightShift), up(keyLeftCtrl),
-             up(keyRightCtrl), up(keyLeftAlt), up(keyRightAlt)});
+    type(m, {{keyDelete},
+             {keyPause},
+             {keyScrollLock},
+             up(keyLeftShift),
+             up(keyRightShift),
+             up(keyLeftCtrl),
+             up(keyRightCtrl),
+             up(keyLeftAlt),
+             up(keyRightAlt)});
     type(m, {{keyPause}, {keyCapsLock}, {keyNumLock}, {keyScrollLock}, {keyInsert}});
     Nanoseconds t = m.now();
     m.idleUntil(t + nsPerSecond);

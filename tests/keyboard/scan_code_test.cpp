@@ -12,8 +12,8 @@ namespace {
 
 using machine::Machine;
 using machine::Nanoseconds;
-using machine::nsPerMillisecond;
 using machine::nsPerMicrosecond;
+using machine::nsPerMillisecond;
 using Bytes = std::vector<uint8_t>;
 
 // A handler on vector 9 that only reads port 0x60 and ends the interrupt:

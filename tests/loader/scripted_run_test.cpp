@@ -48,9 +48,7 @@ TEST(NoCard, PrintsTheMessageAndEndsWithStatusOneTouchingNothingElse) {
     try {
         runLoader();
         FAIL() << "runLoader returned";
-    } catch (const ProcessEnded& e) {
-        EXPECT_EQ(e.status, 1);
-    }
+    } catch (const ProcessEnded& e) { EXPECT_EQ(e.status, 1); }
     EXPECT_EQ(printed, noCardMessage);
     const auto dos = vga.texts({Access::Kind::dos});
     ASSERT_EQ(dos.size(), 2u);
@@ -78,7 +76,8 @@ std::vector<std::string> milestones(const ScriptedVga& vga) {
             char call[16];
             std::snprintf(call, sizeof call, "fm %d", static_cast<int16_t>(a.regs.bx));
             out.push_back(call);
-        } else if (a.kind == Access::Kind::videoBios || a.kind == Access::Kind::vecWrite || a.kind == Access::Kind::dos) {
+        } else if (a.kind == Access::Kind::videoBios || a.kind == Access::Kind::vecWrite ||
+                   a.kind == Access::Kind::dos) {
             out.push_back(t.substr(0, 13));
         } else if (a.kind == Access::Kind::keyboardPeek) {
             out.push_back("peek");
@@ -109,9 +108,9 @@ TEST_F(SilentRun, NoSoundBlasterRunsTheWholeShowInOrder) {
     EXPECT_EQ(runLoader(), 0);
     // The guard goes on right after the mode set and comes off last of all.
     EXPECT_EQ(milestones(vga),
-              (std::vector<std::string>{"int10 ax=4f00", "int10 ax=002e", "vec 09 0700:0", "int10 ax=1012", "reveal", "peek", "cycle", "peek",
-                                        "cycle", "peek", "cycle", "peek", "fade", "int10 ax=0003", "int10 ax=0003",
-                                        "slide", "vec 09 0000:0"}));
+              (std::vector<std::string>{"int10 ax=4f00", "int10 ax=002e", "vec 09 0700:0", "int10 ax=1012", "reveal",
+                                        "peek", "cycle", "peek", "cycle", "peek", "cycle", "peek", "fade",
+                                        "int10 ax=0003", "int10 ax=0003", "slide", "vec 09 0000:0"}));
     EXPECT_EQ(loaderState.noMusic, 1);
     EXPECT_EQ(vga.vectors[9].segment, 0);
     EXPECT_EQ(vga.vectors[9].offset, 0);
@@ -215,15 +214,14 @@ TEST_F(MusicRun, SongEndRestartsItAfterTheColourStepOfThatPass) {
     };
     EXPECT_EQ(runLoader(), 0);
     const std::vector<std::string> m = milestones(vga);
-    const std::vector<std::string> start = {"int10 ax=4f00", "int10 ax=002e", "vec 09 0700:0", "int10 ax=1012",
-                                            "int21 ax=4800", "fm -3", "fm -1", "fm 1", "fm 8", "fm 4", "fm 2",
-                                            "fm 6", "reveal"};
+    const std::vector<std::string> start = {
+        "int10 ax=4f00", "int10 ax=002e", "vec 09 0700:0", "int10 ax=1012", "int21 ax=4800", "fm -3", "fm -1",
+        "fm 1",          "fm 8",          "fm 4",          "fm 2",          "fm 6",          "reveal"};
     ASSERT_GE(m.size(), start.size());
     EXPECT_EQ(std::vector<std::string>(m.begin(), m.begin() + static_cast<long>(start.size())), start);
-    EXPECT_EQ(afterReveal(), (std::vector<std::string>{"peek", "cycle", "peek", "cycle", "fm 8", "fm 4", "fm 2",
-                                                       "fm 6", "peek", "cycle", "peek", "fade", "fm 7", "fm -2",
-                                                       "fm 1", "int10 ax=0003", "int10 ax=0003", "slide",
-                                                       "vec 09 0000:0"}));
+    EXPECT_EQ(afterReveal(), (std::vector<std::string>{"peek", "cycle", "peek", "cycle", "fm 8", "fm 4", "fm 2", "fm 6",
+                                                       "peek", "cycle", "peek", "fade", "fm 7", "fm -2", "fm 1",
+                                                       "int10 ax=0003", "int10 ax=0003", "slide", "vec 09 0000:0"}));
     EXPECT_EQ(loaderState.noMusic, 0);
 }
 
@@ -236,9 +234,9 @@ TEST_F(MusicRun, DriverThatDoesNotStartIsNeverCalledAgain) {
     vga.onKeyboardPeek = [&]() -> uint16_t { return ++peeks > 3 ? 1 : 0; };
     EXPECT_EQ(runLoader(), 0);
     EXPECT_EQ(vga.texts({Access::Kind::farCall}).size(), 2u);
-    EXPECT_EQ(afterReveal(), (std::vector<std::string>{"peek", "cycle", "peek", "cycle", "peek", "cycle", "peek",
-                                                       "fade", "int10 ax=0003", "int10 ax=0003", "slide",
-                                                       "vec 09 0000:0"}));
+    EXPECT_EQ(afterReveal(),
+              (std::vector<std::string>{"peek", "cycle", "peek", "cycle", "peek", "cycle", "peek", "fade",
+                                        "int10 ax=0003", "int10 ax=0003", "slide", "vec 09 0000:0"}));
     EXPECT_EQ(loaderState.noMusic, 1);
 }
 

@@ -56,7 +56,9 @@ TEST_P(TimerHandlerCost, AHandlerLongerThanItsPeriodIsAFault) {
 INSTANTIATE_TEST_SUITE_P(Costs, TimerHandlerCost,
                          ::testing::Values(Case{30 * nsPerMicrosecond, false}, Case{45 * nsPerMicrosecond, false},
                                            Case{60 * nsPerMicrosecond, true}, Case{500 * nsPerMicrosecond, true}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 // One handler that holds the machine for seconds (the keyboard BIOS in Pause,
 // with the timer ticking inside it) is no starvation: the program runs on
@@ -86,7 +88,7 @@ TEST(TimerHandlerCost, OneLongHandlerWithInterruptsOffIsNoFault) {
     });
     m.writeStub(0x7000, id, true);
     m.setVector(0x0B, platform::FarPtr{0x0000, 0x0700});  // IRQ 3
-    m.out(0x21, 0xF0);  // IRQ 3 unmasked
+    m.out(0x21, 0xF0);                                    // IRQ 3 unmasked
     m.pic().raise(3);
     EXPECT_NO_THROW({
         while (m.now() < 4 * nsPerSecond) m.in(0x61);

@@ -111,7 +111,8 @@ TEST(MachineCore, WritesIntoReadOnlyProgramObjectsAreMachineFaults) {
         {"pokeWord", 0x101, [](platform::FarPtr p) { platform::pokeWord(p, 0x2211); }},
         {"copyToFar", 0x200, [](platform::FarPtr p) { platform::copyToFar(p, "ab", 2); }},
         {"copyWordsToFar", 0x20, [](platform::FarPtr p) { platform::copyWordsToFar(p, "abcd", 2); }},
-        {"the VESA BIOS's info block", 0, [](platform::FarPtr p) {
+        {"the VESA BIOS's info block", 0,
+         [](platform::FarPtr p) {
              platform::Registers r;
              r.ax = 0x4F00;
              r.es = p.segment;
@@ -185,9 +186,7 @@ TEST(MachineCore, DosAllocatesAndPrints) {
     try {
         m.softwareInterrupt(0x21, e);
         FAIL();
-    } catch (const machine::ProgramExit& x) {
-        EXPECT_EQ(x.status, 3);
-    }
+    } catch (const machine::ProgramExit& x) { EXPECT_EQ(x.status, 3); }
 }
 
 // A device that promises its answer until a set time: the machine answers
@@ -211,7 +210,7 @@ TEST(MachineCore, RepeatedReadsWithinADevicePromiseSkipTheDevice) {
     struct Case {
         const char* name;
         std::function<void(Machine&, PromisingDevice&)> between;  // done after the first read
-        int deviceReads;                                             // of the ten reads that follow
+        int deviceReads;                                          // of the ten reads that follow
         int promiseReads = 1000;  // how many reads' time the device promises from the first read
     };
     const Case cases[] = {
@@ -219,15 +218,19 @@ TEST(MachineCore, RepeatedReadsWithinADevicePromiseSkipTheDevice) {
         {"writeToTheDevice", [](Machine& m, PromisingDevice&) { m.out(port, 0x22); }, 1},
         {"writeElsewhere", [](Machine& m, PromisingDevice&) { m.out(0x80, 0x00); }, 1},
         {"otherPortRead", [](Machine& m, PromisingDevice&) { m.in(otherPort); }, 1},
-        {"biosCall", [](Machine& m, PromisingDevice&) {
+        {"biosCall",
+         [](Machine& m, PromisingDevice&) {
              platform::Registers r;
              r.ax = 0x0F00;
              m.softwareInterrupt(0x10, r);
-         }, 1},
-        {"deviceForgets", [](Machine& m, PromisingDevice& d) {
+         },
+         1},
+        {"deviceForgets",
+         [](Machine& m, PromisingDevice& d) {
              d.answer = 0x33;
              m.forgetPortAnswer();
-         }, 1},
+         },
+         1},
         {"promiseRunsOut", [](Machine&, PromisingDevice&) {}, 6, 5},
     };
     for (const Case& c : cases) {

@@ -70,8 +70,15 @@ TEST(Trace, RunsOfReadsTakeOneLineWhenTheyAreABusyWait) {
 }
 
 TEST(Trace, AFoldedWaitStartsAfreshForTheNextRun) {
-    std::string out = traceOf({{0x3da, 0x00}, {0x3da, 0x01}, {0x3da, 0x00}, {0x3da, 0x01}, {0x3c5, 0x07},
-                               {0x3da, 0x01}, {0x3da, 0x00}, {0x3da, 0x01}, {0x3da, 0x00}});
+    std::string out = traceOf({{0x3da, 0x00},
+                               {0x3da, 0x01},
+                               {0x3da, 0x00},
+                               {0x3da, 0x01},
+                               {0x3c5, 0x07},
+                               {0x3da, 0x01},
+                               {0x3da, 0x00},
+                               {0x3da, 0x01},
+                               {0x3da, 0x00}});
     EXPECT_EQ(out,
               "1.000000 in 3da x4: 00 x2, 01 x2 (last 01)\n"
               "1.000004 in 3c5 -> 07\n"

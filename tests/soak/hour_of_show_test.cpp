@@ -63,8 +63,8 @@ SoakFigures runAnHour(bool music) {
     const Palette stored = picturePalette;
 
     const Nanoseconds escape = frontend::defaultProgramStart + showLength;
-    uint64_t showRetraces = 0;   // retraces since the show loop began
-    uint64_t colourSteps = 0;    // rotations of the cycled run seen
+    uint64_t showRetraces = 0;  // retraces since the show loop began
+    uint64_t colourSteps = 0;   // rotations of the cycled run seen
     int lastRotation = 0;
     bool showing = false;
     uint8_t lastStatus = 0;
@@ -139,12 +139,13 @@ void record(const SoakFigures& f) {
     ::testing::Test::RecordProperty("song_restarts", static_cast<int>(f.restarts));
     ::testing::Test::RecordProperty("worst_restart_retraces", static_cast<int>(f.worstRestartRetraces));
     ::testing::Test::RecordProperty("peak_rss_growth_kb", static_cast<int>(f.residentGrowthKb));
-    std::printf("retraces %llu, colour steps %llu (%.5f per step; %.5f first quarter, %.5f last), restarts %llu, "
-                "worst restart %llu retraces, peak RSS growth %ld KB\n",
-                static_cast<unsigned long long>(f.showRetraces), static_cast<unsigned long long>(f.colourSteps),
-                double(f.showRetraces) / double(f.colourSteps), f.firstQuarterRatio, f.lastQuarterRatio,
-                static_cast<unsigned long long>(f.restarts), static_cast<unsigned long long>(f.worstRestartRetraces),
-                f.residentGrowthKb);
+    std::printf(
+        "retraces %llu, colour steps %llu (%.5f per step; %.5f first quarter, %.5f last), restarts %llu, "
+        "worst restart %llu retraces, peak RSS growth %ld KB\n",
+        static_cast<unsigned long long>(f.showRetraces), static_cast<unsigned long long>(f.colourSteps),
+        double(f.showRetraces) / double(f.colourSteps), f.firstQuarterRatio, f.lastQuarterRatio,
+        static_cast<unsigned long long>(f.restarts), static_cast<unsigned long long>(f.worstRestartRetraces),
+        f.residentGrowthKb);
 }
 
 TEST(Soak, SilentHourStepsTheColoursEveryTwoRetraces) {

@@ -25,9 +25,9 @@ struct MusicBlock {
     std::vector<uint8_t> programs[16];  // program changes per channel, in order
     bool channelSeen[16] = {};
     bool rhythmModeOn = false;
-    uint32_t endTick = 0;     // tick of the end-of-track event
-    size_t endOffset = 0;     // offset just past the end-of-track event
-    std::string error;        // first fault met, "" when the walk was clean
+    uint32_t endTick = 0;  // tick of the end-of-track event
+    size_t endOffset = 0;  // offset just past the end-of-track event
+    std::string error;     // first fault met, "" when the walk was clean
 };
 
 // Walks from `offset` to the end-of-track event.

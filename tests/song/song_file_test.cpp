@@ -39,10 +39,14 @@ TEST_F(SongFile, HeaderHoldsTheFixedFields) {
         const char* name;
     };
     const Field fields[] = {
-        {0x06, instrumentOffset, "instrument block"}, {0x08, musicOffset, "music block"},
-        {0x0A, 41, "ticks per quarter"},              {0x0C, 96, "clock ticks per second"},
-        {0x0E, 0, "title"},                           {0x10, 0, "composer"},
-        {0x12, 0, "remarks"},                         {0x24, instrumentCount, "instrument count"},
+        {0x06, instrumentOffset, "instrument block"},
+        {0x08, musicOffset, "music block"},
+        {0x0A, 41, "ticks per quarter"},
+        {0x0C, 96, "clock ticks per second"},
+        {0x0E, 0, "title"},
+        {0x10, 0, "composer"},
+        {0x12, 0, "remarks"},
+        {0x24, instrumentCount, "instrument count"},
         {0x26, 140, "basic tempo"},
     };
     for (const Field& f : fields) EXPECT_EQ(word(file, f.offset), f.value) << f.name;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/session.h"
 #include "loader/keyboard_guard.h"
 #include "loader/loader_state.h"
-#include "frontend/session.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
 #include "machine/sound/opl2.h"
@@ -175,8 +175,13 @@ TEST(ShowSound, DriverKeyboardHandlerAboveTheGuardPassesEveryKeyToIt) {
     // Through the driver's handler, then the guard: Escape alone reaches the
     // BIOS, and every other byte is acknowledged by the guard, so the keys
     // after it still arrive.
-    keytest::type(m, {{machine::keyA}, {machine::keyEscape}, down(machine::keyLeftShift), {machine::keyB},
-                      up(machine::keyLeftShift), {machine::keyEscape}, {machine::keyEnter}});
+    keytest::type(m, {{machine::keyA},
+                      {machine::keyEscape},
+                      down(machine::keyLeftShift),
+                      {machine::keyB},
+                      up(machine::keyLeftShift),
+                      {machine::keyEscape},
+                      {machine::keyEnter}});
     EXPECT_EQ(keytest::queued(m), (std::vector<uint16_t>{0x011B, 0x011B}));
     EXPECT_NE(songFinished(), 0) << "the song plays on while keys come in";
 

@@ -76,15 +76,12 @@ TEST_P(ProbeOnMachine, FindsTheCardOnEveryProfile) {
         EXPECT_EQ(probeSoundBlaster(), card.result) << audioWanted;
         EXPECT_EQ(soundState.basePort, card.basePort) << audioWanted;
         // A card that passed the FM test is left with its timers masked and flags clear.
-        if (card.result & cardHasFm) {
-            EXPECT_EQ(m.in(static_cast<uint16_t>(card.basePort + 8)), 0x06) << audioWanted;
-        }
+        if (card.result & cardHasFm) { EXPECT_EQ(m.in(static_cast<uint16_t>(card.basePort + 8)), 0x06) << audioWanted; }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, ProbeOnMachine,
-                         ::testing::Combine(::testing::ValuesIn(cardCases),
-                                            ::testing::Values("386", "486", "pentium")),
+                         ::testing::Combine(::testing::ValuesIn(cardCases), ::testing::Values("386", "486", "pentium")),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });
@@ -96,13 +93,12 @@ struct DspTest : ::testing::Test {
     static constexpr uint16_t reset = 0x226, data = 0x22A, write = 0x22C, readStatus = 0x22E;
 
     void command(uint8_t value) {
-        while (m.in(write) & 0x80) {
-        }
+        while (m.in(write)&0x80) {}
         m.out(write, value);
     }
     uint8_t answer() {
         for (int i = 0; i < 1000; ++i)
-            if (m.in(readStatus) & 0x80) return m.in(data);
+            if (m.in(readStatus)&0x80) return m.in(data);
         ADD_FAILURE() << "no DSP answer";
         return 0;
     }
@@ -116,16 +112,16 @@ struct DspTest : ::testing::Test {
 
 TEST_F(DspTest, ResetAnswersAfterItsDelayAndIsBusyUntilThen) {
     m.out(reset, 1);
-    EXPECT_TRUE(m.in(write) & 0x80);  // held in reset: busy
+    EXPECT_TRUE(m.in(write)&0x80);  // held in reset: busy
     m.spend(10 * nsPerMicrosecond);
     m.out(reset, 0);
     const Nanoseconds released = m.now();
     Nanoseconds seen = 0;
     while (m.now() < released + nsPerMillisecond) {
-        bool busy = m.in(write) & 0x80;
-        if (m.in(readStatus) & 0x80) {
+        bool busy = m.in(write)&0x80;
+        if (m.in(readStatus)&0x80) {
             seen = m.now();
-            EXPECT_FALSE(busy && m.in(write) & 0x80);
+            EXPECT_FALSE(busy && m.in(write)&0x80);
             break;
         }
         EXPECT_TRUE(busy);
@@ -135,16 +131,16 @@ TEST_F(DspTest, ResetAnswersAfterItsDelayAndIsBusyUntilThen) {
     EXPECT_GE(seen - released, 20 * nsPerMicrosecond);
     EXPECT_LE(seen - released, 100 * nsPerMicrosecond);
     EXPECT_EQ(m.in(data), 0xAA);
-    EXPECT_FALSE(m.in(readStatus) & 0x80);
+    EXPECT_FALSE(m.in(readStatus)&0x80);
 }
 
 TEST_F(DspTest, ResetHeldLongDoesNotAnswerUntilReleased) {
     m.out(reset, 1);
     m.spend(nsPerMillisecond);
-    EXPECT_FALSE(m.in(readStatus) & 0x80);
+    EXPECT_FALSE(m.in(readStatus)&0x80);
     m.out(reset, 1);  // still held
     m.spend(nsPerMillisecond);
-    EXPECT_FALSE(m.in(readStatus) & 0x80);
+    EXPECT_FALSE(m.in(readStatus)&0x80);
 }
 
 TEST_F(DspTest, IdentificationVersionAndTestRegister) {
@@ -161,7 +157,7 @@ TEST_F(DspTest, IdentificationVersionAndTestRegister) {
     command(0xE1);  // a data byte, not the version command
     command(0xE8);
     EXPECT_EQ(answer(), 0xE1);
-    EXPECT_FALSE(m.in(readStatus) & 0x80);
+    EXPECT_FALSE(m.in(readStatus)&0x80);
 }
 
 TEST(DspWrongIdentification, AnswersSomethingElse) {
@@ -346,11 +342,21 @@ TEST(SoundBlasterAudioNotWanted, PortsStatusAndTimersAnswerAsWithAudio) {
         Nanoseconds waitNs;
     };
     const Step steps[] = {
-        {0x02, 0xFF, 0},   {0x04, 0x01, 150 * nsPerMicrosecond},  {0x20, 0x21, 0},
-        {0xA0, 0x44, 0},   {0xB0, 0x32, 90 * nsPerMicrosecond},   {0x04, 0x80, 0},
-        {0x03, 0xFE, 0},   {0x04, 0x42, 700 * nsPerMicrosecond},  {0x01, 0x20, 0},
-        {0xE0, 0x01, 0},   {0x04, 0x40, 30 * nsPerMicrosecond},   {0x02, 0xF0, 0},
-        {0x04, 0x01, 2 * nsPerMillisecond}, {0x01, 0x00, 0},      {0xB0, 0x12, 0},
+        {0x02, 0xFF, 0},
+        {0x04, 0x01, 150 * nsPerMicrosecond},
+        {0x20, 0x21, 0},
+        {0xA0, 0x44, 0},
+        {0xB0, 0x32, 90 * nsPerMicrosecond},
+        {0x04, 0x80, 0},
+        {0x03, 0xFE, 0},
+        {0x04, 0x42, 700 * nsPerMicrosecond},
+        {0x01, 0x20, 0},
+        {0xE0, 0x01, 0},
+        {0x04, 0x40, 30 * nsPerMicrosecond},
+        {0x02, 0xF0, 0},
+        {0x04, 0x01, 2 * nsPerMillisecond},
+        {0x01, 0x00, 0},
+        {0xB0, 0x12, 0},
         {0x04, 0x00, 500 * nsPerMicrosecond},
     };
     auto run = [&](bool audioWanted) {
@@ -386,9 +392,7 @@ TEST(SoundBlasterAudioNotWanted, DrainsNothingAndQueuesNoWrites) {
         for (int i = 0; i < 5000; ++i) {
             oplWrite(m, 0xA0, static_cast<uint8_t>(i));  // a new value each time: each one would be queued
             if (i % 500 == 0) m.soundBlaster().drainAudio(out);
-            if (opl) {
-                EXPECT_EQ(m.soundBlaster().opl()->queuedWrites(), 0u);
-            }
+            if (opl) { EXPECT_EQ(m.soundBlaster().opl()->queuedWrites(), 0u); }
         }
         m.spend(nsPerSecond);
         m.soundBlaster().drainAudio(out);

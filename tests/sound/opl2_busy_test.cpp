@@ -43,8 +43,13 @@ TEST(Opl2Busy, WritesThatComeTooSoonAreCounted) {
          {{Step::index, 0}, {Step::statusReads, 6}, {Step::data, 0}, {Step::wait, 22'000}, {Step::index, 0}},
          1},
         {"the driver's waits: 6 and 35 status reads",
-         {{Step::index, 0}, {Step::statusReads, 6}, {Step::data, 0}, {Step::statusReads, 35}, {Step::index, 0},
-          {Step::statusReads, 6}, {Step::data, 0}},
+         {{Step::index, 0},
+          {Step::statusReads, 6},
+          {Step::data, 0},
+          {Step::statusReads, 35},
+          {Step::index, 0},
+          {Step::statusReads, 6},
+          {Step::data, 0}},
          0},
         {"two data writes back to back", {{Step::index, 0}, {Step::wait, 4000}, {Step::data, 0}, {Step::data, 0}}, 1},
     };
@@ -80,7 +85,8 @@ TEST(Opl2Busy, TheShowMakesNoWriteTooSoonOnAnyCpu) {
         uint8_t keyedDuringShow = 0;
         m.onRetrace = [&] {
             if (m.now() > escapeAt - machine::nsPerSecond && m.now() < escapeAt) {
-                for (uint8_t v = 0; v < 9; ++v) keyedDuringShow |= m.soundBlaster().opl()->peekRegister(0xB0 + v) & 0x20;
+                for (uint8_t v = 0; v < 9; ++v)
+                    keyedDuringShow |= m.soundBlaster().opl()->peekRegister(0xB0 + v) & 0x20;
             }
         };
         session.stopAt(escapeAt + testbound::afterEscape);

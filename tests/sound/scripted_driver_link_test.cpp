@@ -106,8 +106,8 @@ TEST_F(DriverLinkTest, SongFinishedReadsWithInterruptsOffAndRestoresThem) {
         p.interruptsEnabled = enabled;
         p.clear();
         songFinished();
-        std::vector<std::string> flow = p.texts({Access::Kind::pushf, Access::Kind::cli, Access::Kind::sti,
-                                                 Access::Kind::popf});
+        std::vector<std::string> flow =
+            p.texts({Access::Kind::pushf, Access::Kind::cli, Access::Kind::sti, Access::Kind::popf});
         ASSERT_EQ(flow.size(), 3u);
         EXPECT_EQ(flow[0], "pushf");
         EXPECT_EQ(flow[1], "cli");
@@ -128,8 +128,7 @@ TEST_F(DriverLinkTest, ChannelEntryWriterTouchesOnlyChannelsZeroToFifteen) {
     fmSetChannel(15, 1);
     fmSetChannel(3, 0);
     EXPECT_EQ(functions, (std::vector<int16_t>{12, 12}));
-    EXPECT_EQ(p.texts({Access::Kind::poke}),
-              (std::vector<std::string>{"poke 7001:010f 01", "poke 7001:0103 00"}));
+    EXPECT_EQ(p.texts({Access::Kind::poke}), (std::vector<std::string>{"poke 7001:010f 01", "poke 7001:0103 00"}));
 }
 
 TEST_F(DriverLinkTest, OneCallOperationsPassTheirArguments) {
@@ -211,35 +210,49 @@ TEST_P(StartSong, CallsResetClockInstrumentsPlay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Songs, StartSong,
-    ::testing::Values(
-        SongCase{"assetLike", 0x0010, 96, 10,
-                 {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
-                  "call 7001:0000 bx=0004 ax=308c cx=0000 dx=0000 di=0000",  // 12,428
-                  "call 7001:0000 bx=0002 ax=0038 cx=000a dx=2000 di=0000",
-                  "call 7001:0000 bx=0006 ax=00d8 cx=0000 dx=2000 di=0000"}},
-        // Negative rate and count: signed division, sign-extended count.
-        SongCase{"signed", 0x0000, 0xFFA0, 0x85,
-                 {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
-                  "call 7001:0000 bx=0004 ax=cf74 cx=0000 dx=0000 di=0000",  // -12,428
-                  "call 7001:0000 bx=0002 ax=0028 cx=ff85 dx=2000 di=0000",
-                  "call 7001:0000 bx=0006 ax=00c8 cx=0000 dx=2000 di=0000"}},
-        // One tick a second: the quotient 1,193,180 (0x1234DC) is cut to its low 16 bits.
-        SongCase{"quotientBeyondSixteenBits", 0x0010, 1, 1,
-                 {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
-                  "call 7001:0000 bx=0004 ax=34dc cx=0000 dx=0000 di=0000",
-                  "call 7001:0000 bx=0002 ax=0038 cx=0001 dx=2000 di=0000",
-                  "call 7001:0000 bx=0006 ax=00d8 cx=0000 dx=2000 di=0000"}},
-        // A rate of 0 gives divisor 0 (the timer's 65,536) instead of a divide fault.
-        SongCase{"rateZero", 0x0010, 0, 10,
-                 {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
-                  "call 7001:0000 bx=0004 ax=0000 cx=0000 dx=0000 di=0000",
-                  "call 7001:0000 bx=0002 ax=0038 cx=000a dx=2000 di=0000",
-                  "call 7001:0000 bx=0006 ax=00d8 cx=0000 dx=2000 di=0000"}},
-        // The instrument offset wraps to 0 in 16 bits: the block is skipped.
-        SongCase{"instrumentsAtOffsetZero", 0xFFD8, 96, 10,
-                 {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
-                  "call 7001:0000 bx=0004 ax=308c cx=0000 dx=0000 di=0000",
-                  "call 7001:0000 bx=0006 ax=00a0 cx=0000 dx=2000 di=0000"}}),
+    ::testing::Values(SongCase{"assetLike",
+                               0x0010,
+                               96,
+                               10,
+                               {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
+                                "call 7001:0000 bx=0004 ax=308c cx=0000 dx=0000 di=0000",  // 12,428
+                                "call 7001:0000 bx=0002 ax=0038 cx=000a dx=2000 di=0000",
+                                "call 7001:0000 bx=0006 ax=00d8 cx=0000 dx=2000 di=0000"}},
+                      // Negative rate and count: signed division, sign-extended count.
+                      SongCase{"signed",
+                               0x0000,
+                               0xFFA0,
+                               0x85,
+                               {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
+                                "call 7001:0000 bx=0004 ax=cf74 cx=0000 dx=0000 di=0000",  // -12,428
+                                "call 7001:0000 bx=0002 ax=0028 cx=ff85 dx=2000 di=0000",
+                                "call 7001:0000 bx=0006 ax=00c8 cx=0000 dx=2000 di=0000"}},
+                      // One tick a second: the quotient 1,193,180 (0x1234DC) is cut to its low 16 bits.
+                      SongCase{"quotientBeyondSixteenBits",
+                               0x0010,
+                               1,
+                               1,
+                               {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
+                                "call 7001:0000 bx=0004 ax=34dc cx=0000 dx=0000 di=0000",
+                                "call 7001:0000 bx=0002 ax=0038 cx=0001 dx=2000 di=0000",
+                                "call 7001:0000 bx=0006 ax=00d8 cx=0000 dx=2000 di=0000"}},
+                      // A rate of 0 gives divisor 0 (the timer's 65,536) instead of a divide fault.
+                      SongCase{"rateZero",
+                               0x0010,
+                               0,
+                               10,
+                               {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
+                                "call 7001:0000 bx=0004 ax=0000 cx=0000 dx=0000 di=0000",
+                                "call 7001:0000 bx=0002 ax=0038 cx=000a dx=2000 di=0000",
+                                "call 7001:0000 bx=0006 ax=00d8 cx=0000 dx=2000 di=0000"}},
+                      // The instrument offset wraps to 0 in 16 bits: the block is skipped.
+                      SongCase{"instrumentsAtOffsetZero",
+                               0xFFD8,
+                               96,
+                               10,
+                               {"call 7001:0000 bx=0008 ax=0000 cx=0000 dx=0000 di=0000",
+                                "call 7001:0000 bx=0004 ax=308c cx=0000 dx=0000 di=0000",
+                                "call 7001:0000 bx=0006 ax=00a0 cx=0000 dx=2000 di=0000"}}),
     [](const ::testing::TestParamInfo<SongCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -135,19 +135,20 @@ ScriptedCard stuckOpl() {
 
 const std::vector<uint16_t> allPorts{0x220, 0x230, 0x240, 0x250, 0x260, 0x210};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cards, ProbeOnScriptedCards,
-    ::testing::Values(
-        ProbeCase{"none", {}, allPorts, 0, 0x210},
-        ProbeCase{"full220", {card(0x220, true, true)}, {0x220}, 6, 0x220},
-        ProbeCase{"full210", {card(0x210, true, true)}, allPorts, 6, 0x210},
-        ProbeCase{"dspOnly", {card(0x220, true, false)}, {0x220}, 4, 0x220},
-        ProbeCase{"fmOnly", {card(0x230, false, true)}, {0x220, 0x230}, 2, 0x230},
-        ProbeCase{"partialFirstWins", {card(0x240, false, true), card(0x250, true, true)},
-                  {0x220, 0x230, 0x240}, 2, 0x240},
-        ProbeCase{"wrongIdentification", {wrongId()}, {0x220}, 2, 0x220},
-        ProbeCase{"oplFlagsStuck", {stuckOpl()}, allPorts, 0, 0x210}),
-    [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cards, ProbeOnScriptedCards,
+                         ::testing::Values(ProbeCase{"none", {}, allPorts, 0, 0x210},
+                                           ProbeCase{"full220", {card(0x220, true, true)}, {0x220}, 6, 0x220},
+                                           ProbeCase{"full210", {card(0x210, true, true)}, allPorts, 6, 0x210},
+                                           ProbeCase{"dspOnly", {card(0x220, true, false)}, {0x220}, 4, 0x220},
+                                           ProbeCase{"fmOnly", {card(0x230, false, true)}, {0x220, 0x230}, 2, 0x230},
+                                           ProbeCase{"partialFirstWins",
+                                                     {card(0x240, false, true), card(0x250, true, true)},
+                                                     {0x220, 0x230, 0x240},
+                                                     2,
+                                                     0x240},
+                                           ProbeCase{"wrongIdentification", {wrongId()}, {0x220}, 2, 0x220},
+                                           ProbeCase{"oplFlagsStuck", {stuckOpl()}, allPorts, 0, 0x210}),
+                         [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
 // The FM test's exact register traffic on a working chip, with its delays.
 TEST(ProbeSequence, FmTestWritesRegistersWithDelaysAndRestoresTimers) {
@@ -176,7 +177,8 @@ TEST(ProbeSequence, FmTestWritesRegistersWithDelaysAndRestoresTimers) {
                                         "delay 600"};
     };
     std::vector<std::string> expected;
-    for (auto part : {w("01", "00"), w("04", "60"), w("04", "80")}) expected.insert(expected.end(), part.begin(), part.end());
+    for (auto part : {w("01", "00"), w("04", "60"), w("04", "80")})
+        expected.insert(expected.end(), part.begin(), part.end());
     expected.push_back("in 228 06");
     for (auto part : {w("02", "ff"), w("04", "21")}) expected.insert(expected.end(), part.begin(), part.end());
     expected.push_back("in 228 c6");
@@ -241,16 +243,16 @@ struct FaultyCard {
 
     uint8_t in(uint16_t port) {
         switch (port) {
-        case 0x22E: return pending.empty() ? 0x7F : 0xFF;
-        case 0x22A: {
-            if (pending.empty()) return 0xFF;
-            uint8_t v = pending.front();
-            pending.erase(pending.begin());
-            return v;
-        }
-        case 0x22C: return written >= acceptsBytes ? 0xFF : 0x7F;
-        case 0x228: return oplFlagsStuck ? 0xE6 : status;
-        default: return 0xFF;
+            case 0x22E: return pending.empty() ? 0x7F : 0xFF;
+            case 0x22A: {
+                if (pending.empty()) return 0xFF;
+                uint8_t v = pending.front();
+                pending.erase(pending.begin());
+                return v;
+            }
+            case 0x22C: return written >= acceptsBytes ? 0xFF : 0x7F;
+            case 0x228: return oplFlagsStuck ? 0xE6 : status;
+            default: return 0xFF;
         }
     }
     void out(uint16_t port, uint8_t value) {
@@ -330,20 +332,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EarlyEndCase{"complete", FaultyCard{}, 6, {"e0", "c6"}, 2, fullOplTest, 2},
         // 32 attempts of 512 status reads each, and no byte to read.
-        EarlyEndCase{"noResetAnswer", faulty([](FaultyCard& k) { k.resetAnswers = false; }), 2, {}, 0,
-                     fullOplTest, 2},
-        EarlyEndCase{"busyForTheCommand", faulty([](FaultyCard& k) { k.acceptsBytes = 0; }), 2, {}, 1,
-                     fullOplTest, 2},
-        EarlyEndCase{"busyForTheTestByte", faulty([](FaultyCard& k) { k.acceptsBytes = 1; }), 2, {"e0"}, 1,
-                     fullOplTest, 2},
-        EarlyEndCase{"noIdentification", faulty([](FaultyCard& k) { k.identifies = false; }), 2, {"e0", "c6"}, 1,
-                     fullOplTest, 2},
+        EarlyEndCase{"noResetAnswer", faulty([](FaultyCard& k) { k.resetAnswers = false; }), 2, {}, 0, fullOplTest, 2},
+        EarlyEndCase{"busyForTheCommand", faulty([](FaultyCard& k) { k.acceptsBytes = 0; }), 2, {}, 1, fullOplTest, 2},
+        EarlyEndCase{
+            "busyForTheTestByte", faulty([](FaultyCard& k) { k.acceptsBytes = 1; }), 2, {"e0"}, 1, fullOplTest, 2},
+        EarlyEndCase{"noIdentification",
+                     faulty([](FaultyCard& k) { k.identifies = false; }),
+                     2,
+                     {"e0", "c6"},
+                     1,
+                     fullOplTest,
+                     2},
         // Flags that do not clear: timer 1 is never started.
-        EarlyEndCase{"oplFlagsStuck", faulty([](FaultyCard& k) { k.oplFlagsStuck = true; }), 4, {"e0", "c6"}, 2,
-                     {"01=00", "04=60", "04=80"}, 64},
+        EarlyEndCase{"oplFlagsStuck",
+                     faulty([](FaultyCard& k) { k.oplFlagsStuck = true; }),
+                     4,
+                     {"e0", "c6"},
+                     2,
+                     {"01=00", "04=60", "04=80"},
+                     64},
         // Timer 1 never fires: it is left running, the timers are not masked again.
-        EarlyEndCase{"timerSilent", faulty([](FaultyCard& k) { k.timerFires = false; }), 4, {"e0", "c6"}, 2,
-                     {"01=00", "04=60", "04=80", "02=ff", "04=21"}, 65}),
+        EarlyEndCase{"timerSilent",
+                     faulty([](FaultyCard& k) { k.timerFires = false; }),
+                     4,
+                     {"e0", "c6"},
+                     2,
+                     {"01=00", "04=60", "04=80", "02=ff", "04=21"},
+                     65}),
     [](const ::testing::TestParamInfo<EarlyEndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

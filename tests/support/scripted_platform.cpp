@@ -28,8 +28,12 @@ std::string Access::text() const {
             std::snprintf(t, sizeof t, "call %04x:%04x bx=%04x ax=%04x cx=%04x dx=%04x di=%04x", address.segment,
                           address.offset, regs.bx, regs.ax, regs.cx, regs.dx, regs.di);
             break;
-        case Kind::peek: std::snprintf(t, sizeof t, "peek %04x:%04x %02x", address.segment, address.offset, value); break;
-        case Kind::poke: std::snprintf(t, sizeof t, "poke %04x:%04x %02x", address.segment, address.offset, value); break;
+        case Kind::peek:
+            std::snprintf(t, sizeof t, "peek %04x:%04x %02x", address.segment, address.offset, value);
+            break;
+        case Kind::poke:
+            std::snprintf(t, sizeof t, "poke %04x:%04x %02x", address.segment, address.offset, value);
+            break;
         case Kind::delay: std::snprintf(t, sizeof t, "delay %u", port); break;
     }
     return t;

@@ -16,12 +16,27 @@ namespace testing_support {
 
 struct Access {
     enum class Kind {
-        in, out, outWord, cli, sti, pushf, popf, vecRead, vecWrite, jump,
-        videoBios, keyboardPeek, dos, farCall, peek, poke, delay
+        in,
+        out,
+        outWord,
+        cli,
+        sti,
+        pushf,
+        popf,
+        vecRead,
+        vecWrite,
+        jump,
+        videoBios,
+        keyboardPeek,
+        dos,
+        farCall,
+        peek,
+        poke,
+        delay
     };
     Kind kind;
-    uint16_t port = 0;       // port, vector number, or delay passes
-    uint16_t value = 0;      // byte or word moved
+    uint16_t port = 0;   // port, vector number, or delay passes
+    uint16_t value = 0;  // byte or word moved
     platform::FarPtr address{0, 0};
     platform::Registers regs{};  // registers going in (BIOS, DOS, far call)
 

@@ -114,9 +114,7 @@ void ScriptedVga::writePort(uint16_t port, uint8_t value) {
             seq[seqIndex] = (card.chipset == Chipset::trident && seqIndex == 0x0E) ? value ^ 0x02 : value;
             break;
         case 0x3D4: crtcIndex = value; break;
-        case 0x3D5:
-            crtc[crtcIndex] = crtcIndex == 0x33 ? static_cast<uint8_t>(value & card.crtc33Keeps) : value;
-            break;
+        case 0x3D5: crtc[crtcIndex] = crtcIndex == 0x33 ? static_cast<uint8_t>(value & card.crtc33Keeps) : value; break;
         case 0x3CD:
             if (card.segmentPresent) segment = value;
             break;
@@ -149,7 +147,8 @@ void ScriptedVga::bios(platform::Registers& r) {
         const uint32_t table = (uint32_t{r.es} << 4) + r.dx;
         for (uint32_t i = 0; i < 3u * r.cx && r.bx * 3u + i < 768; ++i) {
             const uint32_t at = table + i;
-            dac[r.bx * 3 + i] = *hostByte(platform::FarPtr{static_cast<uint16_t>(at & 0xF), static_cast<uint16_t>(at >> 4)});
+            dac[r.bx * 3 + i] =
+                *hostByte(platform::FarPtr{static_cast<uint16_t>(at & 0xF), static_cast<uint16_t>(at >> 4)});
         }
     } else if ((r.ax & 0xFF00) == 0x0000) {
         ++modeSets;

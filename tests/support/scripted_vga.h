@@ -16,14 +16,14 @@ enum class Chipset { plainVga, paradise, trident, et3000, et4000 };
 
 struct ScriptedCard {
     Chipset chipset = Chipset::plainVga;
-    uint16_t vesaAnswer = 0x4F00;    // AX after INT 10h AX=4F00h (unchanged: no VESA BIOS)
-    uint8_t gc09Start = 0x00;        // what GC 0x09 reads before anything is written
-    uint8_t paradiseMemory = 0xC0;   // GC 0x0B bits 7-6 on a Paradise
-    uint8_t seq0B = 0x00;            // SEQ 0x0B read (Trident version)
-    uint8_t crtc33Start = 0x00;      // CRTC 0x33 before the test
-    uint8_t crtc33Keeps = 0x00;      // bits of CRTC 0x33 that hold what is written
-    bool segmentPresent = false;     // port 0x3CD answers at all (else reads 0xFF)
-    uint8_t segmentKeeps = 0xFF;     // bits of 0x3CD that hold; the others read 0
+    uint16_t vesaAnswer = 0x4F00;   // AX after INT 10h AX=4F00h (unchanged: no VESA BIOS)
+    uint8_t gc09Start = 0x00;       // what GC 0x09 reads before anything is written
+    uint8_t paradiseMemory = 0xC0;  // GC 0x0B bits 7-6 on a Paradise
+    uint8_t seq0B = 0x00;           // SEQ 0x0B read (Trident version)
+    uint8_t crtc33Start = 0x00;     // CRTC 0x33 before the test
+    uint8_t crtc33Keeps = 0x00;     // bits of CRTC 0x33 that hold what is written
+    bool segmentPresent = false;    // port 0x3CD answers at all (else reads 0xFF)
+    uint8_t segmentKeeps = 0xFF;    // bits of 0x3CD that hold; the others read 0
     uint8_t segmentStart = 0x00;
 
     static ScriptedCard paradise(uint8_t memoryBits = 0xC0);

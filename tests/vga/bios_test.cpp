@@ -157,11 +157,10 @@ TEST(VesaBios, ControllerInfoModeInfoAndModeSet) {
 }
 
 TEST(VesaBios, WithoutOneAxComesBackUnchanged) {
-    for (VideoCard card : {VideoCard::paradise, VideoCard::trident, VideoCard::et3000, VideoCard::et4000, VideoCard::vga}) {
+    for (VideoCard card :
+         {VideoCard::paradise, VideoCard::trident, VideoCard::et3000, VideoCard::et4000, VideoCard::vga}) {
         Machine m(configFor(card));
-        for (uint16_t ax : {0x4F00, 0x4F02, 0x4F05}) {
-            EXPECT_EQ(int10(m, ax, 0x0101, 0, 0, bufferSegment, 0).ax, ax);
-        }
+        for (uint16_t ax : {0x4F00, 0x4F02, 0x4F05}) { EXPECT_EQ(int10(m, ax, 0x0101, 0, 0, bufferSegment, 0).ax, ax); }
         EXPECT_EQ(m.memory().read8(buffer), 0);
         EXPECT_FALSE(m.vga().isGraphicsMode());
     }

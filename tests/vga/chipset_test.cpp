@@ -85,28 +85,27 @@ TEST_P(BankWrites, AWindowWriteLandsInTheSelectedBank) {
     EXPECT_EQ(m.vga().displayByte(0x30100), 0xCD);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chipsets, BankWrites,
-    ::testing::Values(BankCase{"paradise", VideoCard::paradise, false, 0x005F, paradiseBank},
-                      BankCase{"trident", VideoCard::trident, false, 0x005D, tridentBank},
-                      BankCase{"et3000", VideoCard::et3000, false, 0x002E, et3000Bank},
-                      BankCase{"et4000", VideoCard::et4000, false, 0x002E, et4000Bank},
-                      BankCase{"vesa", VideoCard::vesa, false, 0x4F02, vesaBank},
-                      BankCase{"vesaOnEt4000", VideoCard::et4000, true, 0x4F02, vesaBank},
-                      BankCase{"vesaOnTrident", VideoCard::trident, true, 0x4F02, vesaBank},
-                      BankCase{"vesaOnParadise", VideoCard::paradise, true, 0x4F02, vesaBank},
-                      BankCase{"vesaOnVga", VideoCard::vga, true, 0x4F02, vesaBank}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chipsets, BankWrites,
+                         ::testing::Values(BankCase{"paradise", VideoCard::paradise, false, 0x005F, paradiseBank},
+                                           BankCase{"trident", VideoCard::trident, false, 0x005D, tridentBank},
+                                           BankCase{"et3000", VideoCard::et3000, false, 0x002E, et3000Bank},
+                                           BankCase{"et4000", VideoCard::et4000, false, 0x002E, et4000Bank},
+                                           BankCase{"vesa", VideoCard::vesa, false, 0x4F02, vesaBank},
+                                           BankCase{"vesaOnEt4000", VideoCard::et4000, true, 0x4F02, vesaBank},
+                                           BankCase{"vesaOnTrident", VideoCard::trident, true, 0x4F02, vesaBank},
+                                           BankCase{"vesaOnParadise", VideoCard::paradise, true, 0x4F02, vesaBank},
+                                           BankCase{"vesaOnVga", VideoCard::vga, true, 0x4F02, vesaBank}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The probes, card by card: what each of them reads on every card.
 struct ProbeResult {
-    uint8_t gc09Locked;     // GC 09h before any unlock
-    bool paradiseBanking;   // GC 09h keeps a value after PR5 <- 05h
-    uint8_t gc0bMemory;     // GC 0Bh bits 7-6 after the unlock
-    uint8_t seq0b;          // SEQ 0Bh
-    uint8_t seq0eAfterZero; // SEQ 0Eh after writing 00h in new mode
-    uint8_t crtc33;         // CRTC 33h after writing 0Ah
-    uint8_t port3cd;        // 3CDh after writing AAh
+    uint8_t gc09Locked;      // GC 09h before any unlock
+    bool paradiseBanking;    // GC 09h keeps a value after PR5 <- 05h
+    uint8_t gc0bMemory;      // GC 0Bh bits 7-6 after the unlock
+    uint8_t seq0b;           // SEQ 0Bh
+    uint8_t seq0eAfterZero;  // SEQ 0Eh after writing 00h in new mode
+    uint8_t crtc33;          // CRTC 33h after writing 0Ah
+    uint8_t port3cd;         // 3CDh after writing AAh
 };
 
 ProbeResult probe(Machine& m) {
@@ -195,11 +194,11 @@ TEST(Paradise, BankMovesTheTextWindowInFourKilobyteSteps) {
 
 TEST(Trident, VersionReadSelectsNewModeAndAWriteOldMode) {
     Machine m(configFor(VideoCard::trident));
-    readIndexed(m, seqPort, 0x0B);        // new mode
+    readIndexed(m, seqPort, 0x0B);         // new mode
     writeIndexed(m, seqPort, 0x0E, 0x05);  // stored with bit 1 inverted
     EXPECT_EQ(readIndexed(m, seqPort, 0x0E), 0x07);
     m.out(seqPort, 0x0B);
-    m.out(seqPort + 1, 0x00);              // old mode: a separate register
+    m.out(seqPort + 1, 0x00);  // old mode: a separate register
     writeIndexed(m, seqPort, 0x0E, 0x05);
     EXPECT_EQ(readIndexed(m, seqPort, 0x0E), 0x05);
     readIndexed(m, seqPort, 0x0B);

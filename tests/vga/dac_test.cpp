@@ -37,7 +37,7 @@ TEST(Dac, ReadsFollowTheReadIndexAndReportTheState) {
 TEST(Dac, WritingAnIndexRestartsAtRed) {
     Machine m;
     m.out(writeIndex, 5);
-    m.out(data, 30);       // red of 5, then the index is rewritten mid-entry
+    m.out(data, 30);  // red of 5, then the index is rewritten mid-entry
     m.out(writeIndex, 6);
     for (uint8_t b : {1, 2, 3}) m.out(data, b);
     EXPECT_EQ(m.vga().dacEntry(6), (Rgb{1, 2, 3}));

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "machine/vga/cp437.h"
-#include "machine/vga/frame.h"
 #include "machine/vga/font.h"
+#include "machine/vga/frame.h"
 #include "tests/vga/vga_fixture.h"
 
 namespace {

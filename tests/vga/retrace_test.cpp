@@ -40,10 +40,10 @@ TEST_P(RetraceTiming, FramesPerVirtualSecondAndPulseLength) {
     EXPECT_NEAR(1e9 / static_cast<double>(m.vga().timing().periodNs), c.hz, 0.01);
 
     // Poll as the loader's waitRetrace does: the pulse lasts two lines.
-    while (m.in(status) & retraceBit) {}
-    while (!(m.in(status) & retraceBit)) {}
+    while (m.in(status)&retraceBit) {}
+    while (!(m.in(status)&retraceBit)) {}
     Nanoseconds start = m.now();
-    while (m.in(status) & retraceBit) {}
+    while (m.in(status)&retraceBit) {}
     double pulseUs = static_cast<double>(m.now() - start) / 1000.0;
     EXPECT_NEAR(pulseUs, 63.6, 3.0);
 }
@@ -68,9 +68,7 @@ TEST(Retrace, StatusBitsAcrossOneTextFrame) {
         uint8_t s = t.status(midLine);
         retraceLines += (s & retraceBit) != 0;
         blankLines += (s & displayDisabledBit) != 0;
-        if (s & retraceBit) {
-            EXPECT_TRUE(line == 412 || line == 413) << line;
-        }
+        if (s & retraceBit) { EXPECT_TRUE(line == 412 || line == 413) << line; }
     }
     EXPECT_EQ(retraceLines, 2);
     EXPECT_EQ(blankLines, 49);

@@ -18,8 +18,8 @@ inline machine::MachineConfig configFor(machine::VideoCard card, uint32_t memory
     return config;
 }
 
-inline platform::Registers int10(machine::Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
-                                 uint16_t dx = 0, uint16_t es = 0, uint16_t di = 0) {
+inline platform::Registers int10(machine::Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
+                                 uint16_t es = 0, uint16_t di = 0) {
     platform::Registers r;
     r.ax = ax;
     r.bx = bx;

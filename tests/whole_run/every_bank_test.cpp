@@ -43,12 +43,14 @@ TEST_P(EveryBank, TheLoadersBankRoutineReachesEachBankOfDisplayMemory) {
         for (uint16_t bank = 0; bank < banks; ++bank) {
             selectBank(bank);
             for (uint16_t offset : {uint16_t{0x0000}, uint16_t{0x8001}, uint16_t{0xFFFF}}) {
-                platform::pokeByte(platform::FarPtr{offset, 0xA000}, static_cast<uint8_t>(bank * 16 + 1 + (offset & 7)));
+                platform::pokeByte(platform::FarPtr{offset, 0xA000},
+                                   static_cast<uint8_t>(bank * 16 + 1 + (offset & 7)));
             }
         }
         for (uint16_t bank = 0; bank < banks; ++bank) {
             for (uint16_t offset : {uint16_t{0x0000}, uint16_t{0x8001}, uint16_t{0xFFFF}}) {
-                EXPECT_EQ(m.vga().displayByte(bank * 0x10000u + offset), static_cast<uint8_t>(bank * 16 + 1 + (offset & 7)))
+                EXPECT_EQ(m.vga().displayByte(bank * 0x10000u + offset),
+                          static_cast<uint8_t>(bank * 16 + 1 + (offset & 7)))
                     << "bank " << bank << " offset " << offset;
             }
         }

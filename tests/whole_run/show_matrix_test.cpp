@@ -166,8 +166,8 @@ TEST_P(ShowMatrix, RunsToTheEndScreen) {
 
 std::vector<Case> allCases() {
     std::vector<Case> cases;
-    for (VideoCard card : {VideoCard::paradise, VideoCard::trident, VideoCard::et3000, VideoCard::et4000,
-                           VideoCard::vesa}) {
+    for (VideoCard card :
+         {VideoCard::paradise, VideoCard::trident, VideoCard::et3000, VideoCard::et4000, VideoCard::vesa}) {
         for (Sound s : {Sound::full, Sound::none, Sound::dspOnly, Sound::fmOnly}) cases.push_back({card, false, s});
     }
     // A VESA BIOS on top of each card: Paradise still wins (it is tested

@@ -51,7 +51,7 @@ TEST_P(ShowPace, EveryColourStepComesTwoRetracesAfterTheLast) {
     resetAssets();
     const Palette stored = picturePalette;
     const Nanoseconds escapeAt = 6 * machine::nsPerSecond;  // about 4 s of cycling after the reveal
-    std::map<uint64_t, uint64_t> gaps;  // retraces between two colour steps -> how often
+    std::map<uint64_t, uint64_t> gaps;                      // retraces between two colour steps -> how often
     uint64_t retracesSinceStep = 0, steps = 0;
     bool cycling = false, notARotation = false;
     int lastRotation = 0;
@@ -82,8 +82,8 @@ TEST_P(ShowPace, EveryColourStepComesTwoRetracesAfterTheLast) {
     // Keys of `gaps`: retraces since the step before x 100 + entries moved.
     std::string seen;
     for (const auto& [key, count] : gaps) {
-        seen += std::to_string(key / 100) + " retraces, " + std::to_string(key % 100) + " entries: " +
-                std::to_string(count) + "; ";
+        seen += std::to_string(key / 100) + " retraces, " + std::to_string(key % 100) +
+                " entries: " + std::to_string(count) + "; ";
     }
     if (!c.music) {
         EXPECT_EQ(gaps.size(), 1u) << seen;

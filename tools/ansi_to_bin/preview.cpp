@@ -31,9 +31,7 @@ std::string writePreview(const Screen& screen, std::FILE* file, const char* path
             pc.memory().write8(0xB8000 + static_cast<uint32_t>(i), screen.cells[i]);
         }
         pc.vga().render(frame);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+    } catch (const std::exception& e) { return e.what(); }
     if (!pngfile::writeRgb(file, frame.width, frame.height, frame.pixels.data())) {
         return std::string("cannot write ") + path;
     }

@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::FILE* out = file->stream();
-    std::fprintf(out, "// Generated from %s. Do not edit.\n#include \"assets/assets.h\"\n#include \"assets/embedded_slots.h\"\n\n",
-                 argv[1]);
+    std::fprintf(
+        out,
+        "// Generated from %s. Do not edit.\n#include \"assets/assets.h\"\n#include \"assets/embedded_slots.h\"\n\n",
+        argv[1]);
     std::fputs("namespace assets::embedded {\n", out);
     std::fprintf(out, "uint32_t %s_size = %zu;\n", argv[2], bytes.size());
     std::fprintf(out, "alignas(16) uint8_t %s_data[%s] = {", argv[2], capacity.c_str());

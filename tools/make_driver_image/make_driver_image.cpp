@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "driver/default_bank.h"
-#include "file_output/output_group.h"
 #include "driver/driver_image.h"
+#include "file_output/output_group.h"
 #include "machine/native_code.h"
 
 namespace {

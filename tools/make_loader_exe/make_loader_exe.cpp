@@ -58,12 +58,12 @@ int main(int argc, char** argv) {
     std::string templatePath, output;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        std::string* target = arg == "--picture" ? &choice.picturePath
-                              : arg == "--ramp" ? &choice.cycleRamp
+        std::string* target = arg == "--picture"      ? &choice.picturePath
+                              : arg == "--ramp"       ? &choice.cycleRamp
                               : arg == "--end-screen" ? &choice.endScreenPath
-                              : arg == "--song" ? &choice.songPath
-                              : arg == "--template" ? &templatePath
-                                                    : nullptr;
+                              : arg == "--song"       ? &choice.songPath
+                              : arg == "--template"   ? &templatePath
+                                                      : nullptr;
         if (arg == "--help" || arg == "-h") return usage(stdout);
         if (target != nullptr) {
             if (i + 1 >= argc) return fail("option " + arg + " needs a value", exitBadInput);
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     if (output.empty()) return usage();
 
     std::string error;
-    if (!assetkit::outputsSpareInputs({choice.picturePath, choice.endScreenPath, choice.songPath, templatePath}, {output},
-                                      error))
+    if (!assetkit::outputsSpareInputs({choice.picturePath, choice.endScreenPath, choice.songPath, templatePath},
+                                      {output}, error))
         return fail(error, exitBadInput);
     std::vector<uint8_t> exe;
     if (templatePath.empty()) {

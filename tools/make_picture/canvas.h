@@ -12,15 +12,13 @@ constexpr int width = 640;
 constexpr int height = 480;
 constexpr int cycleFirst = 234;  // first of the 16 entries rotated during the show
 constexpr int cycleCount = 16;
-constexpr int horizonY = 312;    // first row of water
+constexpr int horizonY = 312;  // first row of water
 
 struct Rgb {
     float r = 0, g = 0, b = 0;
 };
 
-inline Rgb mix(Rgb a, Rgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+inline Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 inline Rgb scale(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
 inline Rgb add(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 
@@ -32,7 +30,10 @@ struct Canvas {
     Rgb& at(int x, int y) { return colour[y * width + x]; }
     int8_t& phaseAt(int x, int y) { return phase[y * width + x]; }
     void set(int x, int y, Rgb c) {
-        if (inside(x, y)) { at(x, y) = c; phaseAt(x, y) = -1; }
+        if (inside(x, y)) {
+            at(x, y) = c;
+            phaseAt(x, y) = -1;
+        }
     }
     void setPhase(int x, int y, int p) {
         if (inside(x, y)) phaseAt(x, y) = static_cast<int8_t>(((p % cycleCount) + cycleCount) % cycleCount);

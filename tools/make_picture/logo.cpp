@@ -65,7 +65,8 @@ Mask textMask(const char* text, int x0, int y0, int scale, const Face& face = pl
                                    !faceDot(face, text[i], col + dx, row + dy);
                         };
                         if ((open(-1, -1) && fromLeft + fromTop < cut) || (open(1, -1) && fromRight + fromTop < cut) ||
-                            (open(-1, 1) && fromLeft + fromBottom < cut) || (open(1, 1) && fromRight + fromBottom < cut))
+                            (open(-1, 1) && fromLeft + fromBottom < cut) ||
+                            (open(1, 1) && fromRight + fromBottom < cut))
                             continue;
                         m.on[(row * scale + y) * m.w + (i * (face.glyphColumns + 1) + col) * scale + x] = 1;
                     }
@@ -122,7 +123,8 @@ void drawChromeText(Canvas& canvas, const char* text, int y0, int dotSize, bool 
                 canvas.set(x, y, {1, 0, 4});  // a dark keyline keeps the letters apart from the neon
                 continue;
             }
-            if (m.at(x - shadow, y - shadow) && canvas.phaseAt(x, y) < 0) canvas.at(x, y) = scale(canvas.at(x, y), 0.3f);
+            if (m.at(x - shadow, y - shadow) && canvas.phaseAt(x, y) < 0)
+                canvas.at(x, y) = scale(canvas.at(x, y), 0.3f);
         }
     }
 }

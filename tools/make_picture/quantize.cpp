@@ -30,7 +30,8 @@ std::vector<Colour> medianCut(std::vector<Weighted> colours, size_t wanted) {
         int best = -1;
         for (int a = 0; a < 3; ++a) {
             int lo = 63, hi = 0;
-            for (size_t i = b.begin; i < b.end; ++i) lo = std::min(lo, colours[i].c[a]), hi = std::max(hi, colours[i].c[a]);
+            for (size_t i = b.begin; i < b.end; ++i)
+                lo = std::min(lo, colours[i].c[a]), hi = std::max(hi, colours[i].c[a]);
             if (hi - lo > best) best = hi - lo, axis = a;
         }
         uint64_t n = 0;

@@ -15,7 +15,10 @@ constexpr int lampY = 176;
 
 Rgb skyAt(int y) {
     // Deep navy overhead, violet higher up, a pink afterglow over the horizon.
-    struct Stop { float y; Rgb c; };
+    struct Stop {
+        float y;
+        Rgb c;
+    };
     static const Stop stops[] = {
         {0, {1, 1, 7}}, {140, {6, 3, 18}}, {230, {18, 6, 30}}, {285, {40, 12, 34}}, {horizonY, {58, 26, 30}},
     };
@@ -32,8 +35,7 @@ Rgb skyAt(int y) {
 
 Rgb cycleColour(int phase) {
     static const Rgb keys[8] = {
-        {63, 63, 63}, {24, 60, 63}, {8, 40, 63}, {14, 16, 60},
-        {40, 10, 63}, {63, 10, 50}, {63, 24, 40}, {63, 46, 58},
+        {63, 63, 63}, {24, 60, 63}, {8, 40, 63}, {14, 16, 60}, {40, 10, 63}, {63, 10, 50}, {63, 24, 40}, {63, 46, 58},
     };
     float pos = (phase % cycleCount) * 8.0f / cycleCount;
     int k = static_cast<int>(pos);
@@ -68,7 +70,9 @@ void drawSky(Canvas& canvas) {
 
 void drawMoon(Canvas& canvas) {
     Random rnd(0xC0FFEE);
-    struct Crater { float x, y, r; };
+    struct Crater {
+        float x, y, r;
+    };
     Crater craters[14];
     for (Crater& c : craters) {
         c = {moonX + (rnd.unit() - 0.5f) * 50, moonY + (rnd.unit() - 0.5f) * 50, 3 + rnd.unit() * 8};
@@ -162,14 +166,16 @@ void drawLighthouse(Canvas& canvas) {
         int half = static_cast<int>(8 + 7 * t);
         bool red = ((y - towerTop) / 16) % 2 == 0;
         for (int x = lighthouseX - half; x <= lighthouseX + half; ++x) {
-            float lit = 1.0f - 0.75f * static_cast<float>(x - (lighthouseX - half)) / (2 * half);  // moon from the right: shade left
+            float lit = 1.0f - 0.75f * static_cast<float>(x - (lighthouseX - half)) /
+                                   (2 * half);  // moon from the right: shade left
             lit = 1.15f - lit;
             Rgb c = red ? Rgb{50, 10, 12} : Rgb{52, 50, 54};
             canvas.set(x, y, scale(c, std::clamp(lit, 0.25f, 1.0f) * 0.8f));
         }
     }
     for (int y = lampY + 14; y < towerTop; ++y)
-        for (int x = lighthouseX - 13; x <= lighthouseX + 13; ++x) canvas.set(x, y, (y == lampY + 14) ? Rgb{20, 18, 26} : Rgb{6, 5, 10});
+        for (int x = lighthouseX - 13; x <= lighthouseX + 13; ++x)
+            canvas.set(x, y, (y == lampY + 14) ? Rgb{20, 18, 26} : Rgb{6, 5, 10});
     for (int y = lampY - 8; y < lampY - 3; ++y) {  // the cap
         int half = (y - (lampY - 8)) * 2 + 2;
         for (int x = lighthouseX - half; x <= lighthouseX + half; ++x) canvas.set(x, y, {8, 6, 12});
@@ -189,7 +195,10 @@ void drawLighthouse(Canvas& canvas) {
     for (int y = lampY - 3; y < lampY + 14; ++y) {
         for (int x = lighthouseX - 7; x <= lighthouseX + 7; ++x) {
             bool frame = (x - lighthouseX) % 5 == 0;
-            if (frame) { canvas.set(x, y, {6, 5, 10}); continue; }
+            if (frame) {
+                canvas.set(x, y, {6, 5, 10});
+                continue;
+            }
             int ring = static_cast<int>(std::hypot(x - lighthouseX, (y - lampY - 5) * 0.8f));
             canvas.setPhase(x, y, ring);
         }

@@ -128,8 +128,8 @@ void padPart(Score& score, const int (&channels)[3], int bar, const Progression&
         parseChord(chords[b], c);
         for (int v = 0; v < 3; ++v) {
             int pitch = chordPitch(c, v, 55);  // around G3 .. G4
-            score.note(channels[v], (bar + static_cast<int>(b)) * stepsPerBar,
-                       static_cast<int>(end - b) * stepsPerBar, pitch, velocity);
+            score.note(channels[v], (bar + static_cast<int>(b)) * stepsPerBar, static_cast<int>(end - b) * stepsPerBar,
+                       pitch, velocity);
         }
         b = end;
     }

@@ -19,18 +19,18 @@ constexpr size_t largestOneByteLength = 127;
 
 uint8_t statusOf(const Event& e) {
     switch (e.kind) {
-    case EventKind::controller: return static_cast<uint8_t>(controllerStatus | e.channel);
-    case EventKind::program: return static_cast<uint8_t>(programStatus | e.channel);
-    default: return static_cast<uint8_t>(noteOnStatus | e.channel);  // note-off = note-on, velocity 0
+        case EventKind::controller: return static_cast<uint8_t>(controllerStatus | e.channel);
+        case EventKind::program: return static_cast<uint8_t>(programStatus | e.channel);
+        default: return static_cast<uint8_t>(noteOnStatus | e.channel);  // note-off = note-on, velocity 0
     }
 }
 
 int kindOrder(EventKind kind) {
     switch (kind) {
-    case EventKind::controller: return 0;
-    case EventKind::program: return 1;
-    case EventKind::noteOff: return 2;
-    default: return 3;
+        case EventKind::controller: return 0;
+        case EventKind::program: return 1;
+        case EventKind::noteOff: return 2;
+        default: return 3;
     }
 }
 
@@ -113,8 +113,8 @@ std::vector<uint8_t> writeCmf(const std::vector<Event>& events, const Instrument
     size_t room = layout.fileBytes - layout.musicOffset;
     std::vector<uint8_t> music = encodeMusic(events, 0);
     if (music.size() > room) {
-        error = "the music takes " + std::to_string(music.size()) + " bytes, " +
-                std::to_string(music.size() - room) + " more than the " + std::to_string(room) + " it may";
+        error = "the music takes " + std::to_string(music.size()) + " bytes, " + std::to_string(music.size() - room) +
+                " more than the " + std::to_string(room) + " it may";
         return {};
     }
     size_t spare = room - music.size();
@@ -152,10 +152,10 @@ std::vector<uint8_t> writeCmf(const std::vector<Event>& events, const Instrument
     putWord(file, 0x26, layout.basicTempo);
     for (int k = 0; k < instrumentCount; ++k) {
         const Instrument& in = bank[k];
-        const uint8_t record[11] = {in.modulatorCharacter,      in.carrierCharacter,      in.modulatorLevel,
-                                    in.carrierLevel,            in.modulatorAttackDecay,  in.carrierAttackDecay,
-                                    in.modulatorSustainRelease, in.carrierSustainRelease, in.modulatorWaveform,
-                                    in.carrierWaveform,         in.feedbackConnection};
+        const uint8_t record[11] = {
+            in.modulatorCharacter,   in.carrierCharacter,   in.modulatorLevel,          in.carrierLevel,
+            in.modulatorAttackDecay, in.carrierAttackDecay, in.modulatorSustainRelease, in.carrierSustainRelease,
+            in.modulatorWaveform,    in.carrierWaveform,    in.feedbackConnection};
         std::copy(record, record + 11, file.begin() + layout.instrumentOffset + k * instrumentRecordBytes);
     }
     file.insert(file.end(), filler.begin(), filler.end());

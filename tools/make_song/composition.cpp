@@ -126,7 +126,8 @@ void composeTheme(Score& s) {
     bassPart(s, bassChannel, chorusBar, chorusChords, drivingBass, 124);
     arpPart(s, arpChannel, chorusBar, chorusChords, eighthArp, 69, 96);
     padPart(s, padChannels, chorusBar, chorusChords, 90);
-    for (int b = 0; b < 8; ++b) drumBar(s, chorusBar + b, b == 7 ? floorKick : pushKick, b == 7 ? snareFill : backbeat, offHats);
+    for (int b = 0; b < 8; ++b)
+        drumBar(s, chorusBar + b, b == 7 ? floorKick : pushKick, b == 7 ? snareFill : backbeat, offHats);
 
     // Break: keys and pad, long bass notes, hats only; a snare roll returns.
     s.program(leadChannel, breakBar * stepsPerBar, keysProgram);

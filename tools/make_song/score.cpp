@@ -6,9 +6,7 @@
 
 namespace song {
 
-uint32_t tickOfStep(int step) {
-    return static_cast<uint32_t>((static_cast<int64_t>(step) * ticksPerQuarter + 2) / 4);
-}
+uint32_t tickOfStep(int step) { return static_cast<uint32_t>((static_cast<int64_t>(step) * ticksPerQuarter + 2) / 4); }
 
 int parsePitch(const std::string& name) {
     static const int semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G

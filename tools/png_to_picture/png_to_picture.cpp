@@ -29,7 +29,8 @@ constexpr int exitBadInput = 2;
 constexpr int exitCannotWrite = 1;
 
 int usage() {
-    std::fprintf(stderr, "usage: png_to_picture INPUT.png PICTURE.bin PALETTE.bin [--ramp FROM:TO] [--preview PREVIEW.png]\n");
+    std::fprintf(stderr,
+                 "usage: png_to_picture INPUT.png PICTURE.bin PALETTE.bin [--ramp FROM:TO] [--preview PREVIEW.png]\n");
     return exitBadInput;
 }
 
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
         else return usage();
     }
     std::string error;
-    if (!assetkit::outputsSpareInputs({argv[1]}, {argv[2], argv[3], previewPath}, error)) return fail(error, exitBadInput);
+    if (!assetkit::outputsSpareInputs({argv[1]}, {argv[2], argv[3], previewPath}, error))
+        return fail(error, exitBadInput);
     assetkit::CycleRamp ramp;
     if (!rampText.empty() && !assetkit::parseCycleRamp(rampText, ramp, error)) return fail(error, exitBadInput);
     assetkit::PictureAsset picture;
