@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "assetkit/import_report.h"
+#include "driver/system_timer.h"
 
 namespace assetkit {
 
 // The PIT divides 1,193,180 Hz by a 16-bit divisor, so 19 ticks a second is
-// the slowest clock it makes; our driver takes at most 1,000 a second.
-constexpr int lowestCmfClock = 19;
-constexpr int highestCmfClock = 1000;
+// the slowest clock it makes; the fastest is the one our driver still takes.
 constexpr uint32_t pitInputHz = 1193180;
+constexpr int lowestCmfClock = 19;
+constexpr int highestCmfClock = static_cast<int>(pitInputHz / fmdriver::fastestDivisor);
+static_assert(highestCmfClock == 1000);
 
 struct CmfFacts {
     uint16_t instrumentOffset = 0, musicOffset = 0, clock = 0, instrumentCount = 0;

@@ -14,6 +14,7 @@ struct Parser {
     size_t next = 0;
     CommandLine result;
     bool vesaBiosOption = false;  // --vesa-bios, whatever --video says
+    bool videoMemoryGiven = false;
 
     bool fail(std::string message) {
         result.action = CommandLine::Action::error;
@@ -94,6 +95,7 @@ bool Parser::option(const std::string& name, const std::string* inlineValue) {
         else if (v == "512k") m.video.memoryBytes = 512 * 1024;
         else if (v == "1m") m.video.memoryBytes = 1024 * 1024;
         else return fail("bad value \"" + v + "\" for --video-memory; valid choices: 256k, 512k, 1m");
+        videoMemoryGiven = true;
         return true;
     }
     if (name == "--vesa-bios") return flag(vesaBiosOption);
@@ -230,6 +232,10 @@ bool Parser::parse() {
     // any other has one only with --vesa-bios.
     machine::VideoConfig& video = result.options.machine.video;
     video.vesaBios = vesaBiosOption || video.card == machine::VideoCard::vesa;
+    // An ET3000 addresses 512k at most; only the default of 1m is taken down to that.
+    if (videoMemoryGiven && video.card == machine::VideoCard::et3000 && video.memoryBytes > 512 * 1024) {
+        return fail("an et3000 has at most 512k of display memory; valid choices with it: 256k, 512k");
+    }
     return true;
 }
 

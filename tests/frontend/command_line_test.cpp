@@ -140,6 +140,8 @@ TEST(CommandLine, BadInputsAreErrorsThatNameTheProblem) {
         {{"--video", "cga"}, {"cga", "paradise, trident, et3000, et4000, vesa, vga"}},
         {{"--video"}, {"--video", "needs a value"}},
         {{"--video-memory", "2m"}, {"2m", "256k, 512k, 1m"}},
+        {{"--video", "et3000", "--video-memory", "1m"}, {"et3000", "512k"}},
+        {{"--video-memory", "1m", "--video", "et3000"}, {"et3000", "512k"}},
         {{"--cpu", "286"}, {"286", "386, 486, pentium"}},
         {{"--sound", "adlib"}, {"adlib", "sb, none"}},
         {{"--sb-port", "0x200"}, {"0x200", "0x210", "0x260"}},
