@@ -112,7 +112,31 @@ bool WindowRunner::open(const Options& options, std::string& why) {
 
 void WindowRunner::toggleFullscreen() {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full) {
+        SDL_SetWindowFullscreen(window_, 0);
+        if (placedByHand_) {
+            // Back where and as large as it was: nobody else restores it.
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        return;
+    }
+    // A window with no frame around it has no window manager (a kiosk's
+    // bare X server): nobody grows it when it asks for full screen, and SDL
+    // would draw a screen-sized picture into the small window. It is made as
+    // large as the screen here; a window manager does that itself.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    SDL_Rect screen{0, 0, 0, 0};
+    placedByHand_ = top == 0 && left == 0 && bottom == 0 && right == 0 &&
+                    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) == 0;
+    if (placedByHand_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void WindowRunner::releaseHeldKeys(machine::Machine& machine) {

@@ -58,6 +58,8 @@ private:
     uint64_t wallBase_ = 0;
     machine::Nanoseconds virtualBase_ = 0;
     bool paced_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0};  // the window's place before full screen
+    bool placedByHand_ = false;      // full screen made by moving the window ourselves
 };
 
 }  // namespace frontend

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the show need.
 # As root it runs apt-get; otherwise it prints the exact line to run and stops.
 # "deps.sh web" installs what the web page's build and browser check need instead;
-# "deps.sh window-bench" adds what scripts/window_cpu.sh needs (Xvfb, DOSBox).
+# "deps.sh window-bench" adds what scripts/window_cpu.sh needs (Xvfb, DOSBox) and xdotool for the window tests.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libadplug-dev libfreetype-dev
           libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev libimagequant-dev libpixman-1-dev
@@ -12,7 +12,7 @@ if [ "${1:-}" = web ]; then
   packages=(binutils python3 chromium)
   command -v npm >/dev/null || packages+=(nodejs npm)
 elif [ "${1:-}" = window-bench ]; then
-  packages+=(xvfb x11-apps imagemagick dosbox)
+  packages+=(xvfb x11-apps imagemagick dosbox xdotool)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "loader_process.h"
@@ -17,25 +19,82 @@ namespace {
 
 using namespace loader_process;
 
+// A private X server with no window manager, as a kiosk's bare X server;
+// stopped at the end of the scope.
+class PrivateDisplay {
+public:
+    PrivateDisplay() : name_(":" + std::to_string(200 + getpid() % 300)) {
+        server_ = fork();
+        if (server_ == 0) {
+            execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        ready_ = waitFor([&] { return access(("/tmp/.X11-unix/X" + name_.substr(1)).c_str(), F_OK) == 0; }, 10);
+    }
+    ~PrivateDisplay() {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+    bool ready() const { return ready_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    pid_t server_ = -1;
+    bool ready_ = false;
+};
+
+// What a shell command on the display prints (its first line).
+std::string onDisplay(const PrivateDisplay& display, const std::string& command) {
+    std::string line;
+    if (FILE* p = popen(("DISPLAY=" + display.name() + " " + command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        if (fgets(buffer, sizeof buffer, p)) line = buffer;
+        pclose(p);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
 TEST(Window, ARunInAWindowStopsCleanly) {
     if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "needs Xvfb (scripts/deps.sh window-bench)";
     std::string dir = makeFolder("loader_window");
-    // A display number of our own.
-    std::string display = ":" + std::to_string(200 + getpid() % 300);
-    pid_t server = fork();
-    if (server == 0) {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-    }
-    ASSERT_TRUE(waitFor([&] { return access(("/tmp/.X11-unix/X" + display.substr(1)).c_str(), F_OK) == 0; }, 10));
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
     Child loader(dir, {"--keys", "esc@2", "--max-time", "3", "--no-end-screen"},
-                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+                 {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"});
     Outcome r = loader.wait(120);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find("--max-time reached"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+    removeFolder(dir);
+}
+
+// With no window manager nobody grows a window that asks for full screen:
+// F11 must still fill the screen, and the second F11 bring the window back.
+TEST(Window, FullScreenByKeyOnABareXServer) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh window-bench)";
+    }
+    std::string dir = makeFolder("loader_window");
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
+    Child loader(dir, {"--scale", "1", "--max-time", "60", "--no-end-screen"},
+                 {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"});
+    std::string window;
+    std::string search = "xdotool search --onlyvisible --pid " + std::to_string(loader.pid());
+    ASSERT_TRUE(waitFor([&] { return !(window = onDisplay(display, search)).empty(); }, 30));
+    auto size = [&] {
+        return onDisplay(display, "xdotool getwindowgeometry " + window + " | sed -n 's/.*Geometry: //p'");
+    };
+    EXPECT_TRUE(waitFor([&] { return size() == "640x480"; }, 10)) << size();
+    onDisplay(display, "xdotool key --window " + window + " F11");
+    EXPECT_TRUE(waitFor([&] { return size() == "1024x768"; }, 10)) << "after F11: " << size();
+    onDisplay(display, "xdotool key --window " + window + " F11");
+    EXPECT_TRUE(waitFor([&] { return size() == "640x480"; }, 10)) << "after the second F11: " << size();
+    kill(loader.pid(), SIGTERM);
+    Outcome r = loader.wait(30);
+    EXPECT_EQ(r.status, 4) << r.err;
     removeFolder(dir);
 }
 
