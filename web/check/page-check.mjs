@@ -135,9 +135,10 @@ async function keyboardRun() {
     const skipCycled = (x, y) => indices[y * 640 + x] >= cycledEntries.first && indices[y * 640 + x] <= cycledEntries.last;
     const show = await pollUntil(page, (shown) => pixelVerdict(compare(shown.frame, showReference, { skip: skipCycled })), timeoutMs);
     writePng(path.join(options.out, "show.png"), show.frame);
+    const rendering = await page.locator("#display").evaluate((display) => getComputedStyle(display).imageRendering);
     const matchSeconds = (Date.now() - started) / 1000;
     record("the picture after the reveal equals the virtual PC's outside entries 234-249", show.verdict.passed,
-    [`graphics mode ${showSeconds.toFixed(1)} s after the key, this look at ${matchSeconds.toFixed(1)} s`, `frame ${show.state.frameWidth}x${show.state.frameHeight} shown as ${show.box.width}x${show.box.height} CSS pixels at (${show.box.x},${show.box.y})`,
+    [`graphics mode ${showSeconds.toFixed(1)} s after the key, this look at ${matchSeconds.toFixed(1)} s`, `frame ${show.state.frameWidth}x${show.state.frameHeight} shown as ${show.box.width}x${show.box.height} CSS pixels at (${show.box.x},${show.box.y}), image-rendering "${rendering}"`,
       ...show.verdict.lines, `page's picture: ${path.join(options.out, "show.png")}`]);
 
     // Some seconds of the show loop: the song plays. The check only listens
@@ -230,6 +231,11 @@ async function touchRun() {
     record("on a touch screen a tap starts the show and a tap ends it", ended,
       [`show ${during.frameWidth}x${during.frameHeight}, then phase "${after.phase}" at ${after.frameWidth}x${after.frameHeight}, shown in ${box.width}x${box.height} CSS pixels`,
         `page: ${path.join(options.out, "phone.png")}`]);
+    // Nearest-neighbour sampling below the frame's size drops whole pixel
+    // columns (a 640-pixel text frame onto 400 leaves letters unreadable).
+    const rendering = await page.locator("#display").evaluate((display) => getComputedStyle(display).imageRendering);
+    record("shown narrower than its frame, the end screen is smoothed, not sampled", rendering === "auto",
+      [`image-rendering "${rendering}" for ${after.frameWidth} columns in ${box.width} CSS pixels`]);
   } finally {
     await close();
   }

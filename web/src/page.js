@@ -45,12 +45,16 @@ let audio = null;
 let commandInterface = null;
 
 // The largest 4:3 box that fits the page; the canvas keeps its DOS resolution
-// and CSS scales it with nearest-neighbour sampling.
+// and CSS scales it with nearest-neighbour sampling. A box with fewer device
+// pixels than the frame (a phone held upright) is smoothed instead: shrunk by
+// nearest neighbour, whole pixel columns would drop out and the end screen's
+// letters could not be read.
 function fitCanvas() {
   const box = document.getElementById("screen").getBoundingClientRect();
-  const width = Math.min(box.width, box.height * 4 / 3);
-  canvas.style.width = `${Math.floor(width)}px`;
+  const width = Math.floor(Math.min(box.width, box.height * 4 / 3));
+  canvas.style.width = `${width}px`;
   canvas.style.height = `${Math.floor(width * 3 / 4)}px`;
+  canvas.classList.toggle("shrunk", width * window.devicePixelRatio < canvas.width);
 }
 window.addEventListener("resize", fitCanvas);
 fitCanvas();
@@ -128,6 +132,7 @@ function onFrameSize(width, height) {
   state.frameHeight = height;
   canvas.width = width;
   canvas.height = height;
+  fitCanvas();
   const isText = height === textModeLines;
   if (!isText && state.phase === "booting") {
     state.phase = "show";
