@@ -114,7 +114,12 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
     if (facts.instrumentOffset < headerBytes || facts.instrumentOffset >= cmf.size())
         return fail("its instrument block offset " + std::to_string(facts.instrumentOffset) +
                     " lies outside the file after the 40-byte header");
-    if (facts.instrumentCount == 0) return fail("it has no instruments (the count at byte 0x24 is 0)");
+    if (facts.instrumentCount == 0) {
+        const unsigned countWord = wordAt(cmf, instrumentCountAt);
+        if (countWord == 0) return fail("it has no instruments (the count at byte 0x24 is 0)");
+        return fail("its instrument count word at byte 0x24 is " + std::to_string(countWord) +
+                    ", and the driver reads only its low byte, 0: it would have no instruments; give 1 to 255");
+    }
     if (facts.instrumentOffset + facts.instrumentCount * instrumentRecordBytes > cmf.size())
         return fail("its " + std::to_string(facts.instrumentCount) + " instruments of 16 bytes from offset " +
                     std::to_string(facts.instrumentOffset) + " run past the end of the file");

@@ -169,6 +169,13 @@ std::vector<BadAsset> badAssets() {
              writeText(p, cmfFile(96, 0, note + bytes({0, 0xFF, 0x2F, 0})));
          },
          "no instruments"},
+        {"CMF whose instrument count word is 256", "--song",
+         [note](const fs::path& p) {
+             std::string cmf = cmfFile(96, 0, note + bytes({0, 0xFF, 0x2F, 0}));
+             cmf[0x25] = 1;
+             writeText(p, cmf);
+         },
+         "is 256, and the driver reads only its low byte"},
         {"MIDI of format 2", "--song", [note](const fs::path& p) { writeText(p, midiFile(2, 96, {note})); },
          "format 2"},
         {"MIDI track cut short", "--song",
