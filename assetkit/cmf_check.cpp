@@ -126,6 +126,12 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
     if (facts.musicOffset < headerBytes || facts.musicOffset >= cmf.size())
         return fail("its music block offset " + std::to_string(facts.musicOffset) +
                     " lies outside the file after the header");
+    const unsigned instrumentsEnd = facts.instrumentOffset + facts.instrumentCount * instrumentRecordBytes;
+    // The driver would read instrument records as music events.
+    if (facts.musicOffset >= facts.instrumentOffset && facts.musicOffset < instrumentsEnd)
+        return fail("its music block offset " + std::to_string(facts.musicOffset) +
+                    " lies inside its instrument block (bytes " + std::to_string(facts.instrumentOffset) + " to " +
+                    std::to_string(instrumentsEnd - 1) + "); the music must start after the instruments");
     std::string why;
     if (!walkMusic(cmf, facts, why)) return fail(why);
     if (facts.notes == 0) return fail("its music plays no note before its end-of-track event");

@@ -117,6 +117,14 @@ void writeText(const fs::path& path, const std::string& text) { writeBytes(path,
 
 std::vector<BadAsset> badAssets() {
     const std::string note = bytes({0x00, 0x90, 60, 100, 0x30, 0x90, 60, 0});
+    // A playable CMF with one header byte changed.
+    auto cmfWithHeaderByte = [note](int instruments, size_t at, char value) {
+        return [=](const fs::path& p) {
+            std::string cmf = cmfFile(96, instruments, note + bytes({0, 0xFF, 0x2F, 0}));
+            cmf[at] = value;
+            writeText(p, cmf);
+        };
+    };
     return {
         {"picture missing", "--picture", [](const fs::path&) {}, "cannot read"},
         {"picture a folder", "--picture", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
@@ -169,12 +177,9 @@ std::vector<BadAsset> badAssets() {
              writeText(p, cmfFile(96, 0, note + bytes({0, 0xFF, 0x2F, 0})));
          },
          "no instruments"},
-        {"CMF whose instrument count word is 256", "--song",
-         [note](const fs::path& p) {
-             std::string cmf = cmfFile(96, 0, note + bytes({0, 0xFF, 0x2F, 0}));
-             cmf[0x25] = 1;
-             writeText(p, cmf);
-         },
+        {"CMF whose music starts inside its instruments", "--song", cmfWithHeaderByte(1, 0x08, 0x28),
+         "lies inside its instrument block (bytes 40 to 55)"},
+        {"CMF whose instrument count word is 256", "--song", cmfWithHeaderByte(0, 0x25, 1),
          "is 256, and the driver reads only its low byte"},
         {"MIDI of format 2", "--song", [note](const fs::path& p) { writeText(p, midiFile(2, 96, {note})); },
          "format 2"},
