@@ -4,9 +4,11 @@
 # VESA BIOS, svga_paradise, svga_et3000, vgaonly). EXE defaults to the one
 # the build makes. DOSBox itself comes from Debian's dosbox package.
 set -euo pipefail
+here=$PWD  # DOSBox writes its captures (Ctrl+F5, Ctrl+F6) into ./capture of the folder it runs in
 cd "$(dirname "$0")/.."
 machine=${1:-svga_et4000}
 exe=${2:-}
+case $exe in ""|/*) ;; *) exe=$here/$exe ;; esac
 if ! command -v dosbox >/dev/null; then
   if [ "$(id -u)" -eq 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get update -qq && apt-get install -y -qq dosbox >/dev/null
@@ -18,6 +20,7 @@ fi
 if [ -z "$exe" ]; then
   bash scripts/build.sh
   exe=${LOADER_BUILD_DIR:-build}/dos/LOADER.EXE
+  case $exe in /*) ;; *) exe=$PWD/$exe ;; esac
 fi
 [ -f "$exe" ] || { echo "no such file: $exe" >&2; exit 1; }
 drive=$(mktemp -d)
@@ -31,4 +34,5 @@ cycles=fixed 30000
 [sblaster]
 sbtype=sb16
 CONF
+cd "$here"
 dosbox -conf "$drive/dosbox.conf" -c "mount c \"$drive\"" -c "c:" -c "LOADER.EXE"
