@@ -134,11 +134,11 @@ void RunOutputs::retrace(machine::Machine& machine, const machine::Frame* shown)
             pending_.erase(pending_.begin());
         }
     }
-    if (frames_.isOpen()) {
-        frames_.frame(frame, dumpedStamp_ != stamp);
-        dumpedStamp_ = stamp;
-    }
-    video_.frame(now, frame.width, frame.height, frame.pixels.data());
+    // Frame dump and video both redo their work only for a picture that changed.
+    bool changed = retracedStamp_ != stamp;
+    retracedStamp_ = stamp;
+    frames_.frame(frame, changed);
+    video_.frame(now, frame.width, frame.height, frame.pixels.data(), changed);
 }
 
 void RunOutputs::audio(const std::vector<int16_t>& samples) {

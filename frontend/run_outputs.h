@@ -83,7 +83,7 @@ private:
     std::string error_;  // the first failure while the run went on
     machine::Frame scratch_;
     PictureCache picture_;                              // the frame of the last retrace, when the caller gave none
-    std::optional<machine::PictureStamp> dumpedStamp_;  // the picture of the frame dump's last file
+    std::optional<machine::PictureStamp> retracedStamp_;  // the picture of the last retrace the files took
 };
 
 }  // namespace frontend

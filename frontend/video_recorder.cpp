@@ -271,11 +271,12 @@ void VideoRecorder::emitUntil(machine::Nanoseconds time) {
     }
 }
 
-void VideoRecorder::frame(machine::Nanoseconds time, int frameWidth, int frameHeight, const uint32_t* pixels) {
+void VideoRecorder::frame(machine::Nanoseconds time, int frameWidth, int frameHeight, const uint32_t* pixels,
+                          bool changed) {
     if (!isOpen()) return;
     // Frames up to this moment still show the previous picture.
     if (time > 0) emitUntil(time - 1);
-    scaleToRgb(frameWidth, frameHeight, pixels, width, height, current_);
+    if (changed) scaleToRgb(frameWidth, frameHeight, pixels, width, height, current_);
 }
 
 bool VideoRecorder::finish(machine::Nanoseconds endTime, std::string& error) {

@@ -61,8 +61,9 @@ public:
     // Records into `target` (created, committed by its owner).
     bool open(file_output::OutputFile& target, int sampleRateHz, std::string& error);
     bool isOpen() const { return encoder_ > 0; }
-    // The frame that the monitor shows from `time` on.
-    void frame(machine::Nanoseconds time, int frameWidth, int frameHeight, const uint32_t* pixels);
+    // The frame that the monitor shows from `time` on. `changed` false: the
+    // picture of the previous call, already scaled, so it is not scaled again.
+    void frame(machine::Nanoseconds time, int frameWidth, int frameHeight, const uint32_t* pixels, bool changed = true);
     void audio(const std::vector<int16_t>& samples) { audio_.append(samples); }
     // The encoder stopped taking frames, or the sound could not be written.
     bool failed() const { return failed_ || audio_.failed(); }
