@@ -24,17 +24,16 @@ std::string extensionOf(const std::string& path) {
 
 // A file is written in the format its option makes; a name that says
 // another format (song.mp3, shot.jpg) would mislead whoever opens it.
+// `hint` follows the message (how to get the other format, when there is a way).
 bool checkExtension(const char* option, const std::string& path, std::initializer_list<const char*> allowed,
-                    const char* what, std::string& error) {
+                    const char* what, std::string& error, const char* hint = "") {
     std::string extension = extensionOf(path);
     if (extension.empty()) return true;
     for (const char* a : allowed) {
         if (extension == a) return true;
     }
-    error =
-        std::string(option) + " writes " + what + ", and \"" + path +
-        "\" names another kind of file; end its name in " + *allowed.begin() +
-        (std::string(option) == "--wav" ? " (an MP3 or OGG can be made from it with ffmpeg -i FILE.wav FILE.mp3)" : "");
+    error = std::string(option) + " writes " + what + ", and \"" + path +
+            "\" names another kind of file; end its name in " + *allowed.begin() + hint;
     return false;
 }
 
@@ -55,7 +54,9 @@ bool RunOutputs::openFiles(const Options& options, std::string& error) {
     for (const ScreenshotRequest& s : options.screenshots) {
         if (!checkExtension("--screenshot", s.path, {".png"}, "a PNG picture", error)) return false;
     }
-    if (!options.wavPath.empty() && !checkExtension("--wav", options.wavPath, {".wav", ".wave"}, "a WAV file", error)) {
+    if (!options.wavPath.empty() &&
+        !checkExtension("--wav", options.wavPath, {".wav", ".wave"}, "a WAV file", error,
+                        " (an MP3 or OGG can be made from it with ffmpeg -i FILE.wav FILE.mp3)")) {
         return false;
     }
     if (!options.recordPath.empty()) {
