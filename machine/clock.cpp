@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "machine/name_list.h"
+
 namespace machine {
 namespace {
 // A 386DX at 33 MHz: LOOP takes 11 clocks (333 ns); a putPixel in compiled C is
@@ -28,11 +30,7 @@ const CpuProfile* cpuProfileByName(const char* name) {
 }
 
 const char* cpuProfileNames() {
-    static const std::string names = [] {
-        std::string list;
-        for (const CpuProfile* p : profiles) list += (list.empty() ? "" : ", ") + std::string(p->name);
-        return list;
-    }();
+    static const std::string names = nameList(profiles, [](const CpuProfile* p) { return p->name; });
     return names.c_str();
 }
 

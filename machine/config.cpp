@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "machine/name_list.h"
+
 namespace machine {
 namespace {
 struct Named {
@@ -33,11 +35,7 @@ bool videoCardByName(const char* name, VideoCard& card) {
 }
 
 const char* videoCardNames() {
-    static const std::string names = [] {
-        std::string list;
-        for (const Named& n : cards) list += (list.empty() ? "" : ", ") + std::string(n.name);
-        return list;
-    }();
+    static const std::string names = nameList(cards, [](const Named& n) { return n.name; });
     return names.c_str();
 }
 
