@@ -58,31 +58,23 @@ void storeRegisters(platform::FarPtr frame, const platform::Registers& regs) {
 extern "C" void dosDispatch(uint32_t frameSegment, uint32_t frameOffset) {
     const platform::FarPtr frame{static_cast<uint16_t>(frameOffset), static_cast<uint16_t>(frameSegment)};
     const uint16_t slot = frameWord(frame, frameSlot);
-    if (slot < dos::isrSlotCount) {
-        dos::trace::enterInterrupt();
-        isrHandlers[slot]();
-        dos::trace::leaveInterrupt();
+    if (slot == dos::driverEntrySlot) {
+        platform::Registers regs = registersOf(frame);
+        fmdriver::fmDriverEntry(regs);
+        storeRegisters(frame, regs);
         return;
     }
-    platform::Registers regs = registersOf(frame);
-    switch (slot) {
-        case dos::driverEntrySlot:
-            fmdriver::fmDriverEntry(regs);
-            storeRegisters(frame, regs);
-            break;
-        // An interrupt leaves the interrupted code's registers as they were.
-        case dos::driverTimerSlot:
-            dos::trace::enterInterrupt();
-            fmdriver::fmDriverTimerInterrupt(regs);
-            dos::trace::leaveInterrupt();
-            break;
-        case dos::driverKeyboardSlot:
-            dos::trace::enterInterrupt();
-            fmdriver::fmDriverKeyboardInterrupt(regs);
-            dos::trace::leaveInterrupt();
-            break;
-        default: break;
+    // Everything else is an interrupt: it leaves the interrupted code's
+    // registers as they were.
+    dos::trace::enterInterrupt();
+    if (slot < dos::isrSlotCount) {
+        isrHandlers[slot]();
+    } else if (slot == dos::driverTimerSlot || slot == dos::driverKeyboardSlot) {
+        platform::Registers regs = registersOf(frame);
+        if (slot == dos::driverTimerSlot) fmdriver::fmDriverTimerInterrupt(regs);
+        else fmdriver::fmDriverKeyboardInterrupt(regs);
     }
+    dos::trace::leaveInterrupt();
 }
 
 namespace platform {
