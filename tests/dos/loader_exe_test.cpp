@@ -2,6 +2,8 @@
 // image whose stubs reach the driver's code in the EXE.
 #include <gtest/gtest.h>
 
+#include "assetkit/exe_slots.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -20,26 +22,21 @@ Bytes readFile(const std::string& path) {
 }
 
 uint16_t word16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-uint32_t word32(const Bytes& b, size_t at) { return word16(b, at) | uint32_t{word16(b, at + 2)} << 16; }
 
 std::string dataFile(const char* name) { return std::string(LOADER_SOURCE_DIR) + "/assets/data/" + name; }
 
 struct Exe {
     Bytes file = readFile(LOADER_EXE);
     size_t headerBytes() const { return word16(file, 8) * size_t{16}; }
-    // The file offset of a slot, found through the asset directory.
+    // The file offset of a slot, found through the asset directory (0 when missing).
     size_t slot(const char* tag, uint32_t* capacity = nullptr) const {
-        const std::string mark("LOADER ASSETS 1\0", 16);
-        auto at = std::search(file.begin(), file.end(), mark.begin(), mark.end());
-        if (at == file.end()) return 0;
-        const size_t directory = static_cast<size_t>(at - file.begin());
-        for (size_t entry = directory + 16; word32(file, entry) != 0; entry += 12) {
-            if (std::string(file.begin() + entry, file.begin() + entry + 4) == tag) {
-                if (capacity) *capacity = word32(file, entry + 8);
-                return directory + word32(file, entry + 4);
-            }
-        }
-        return 0;
+        assetkit::ExeLayout layout;
+        std::string error;
+        if (!assetkit::readExeLayout(file, layout, error)) return 0;
+        const assetkit::ExeSlot* found = layout.find(tag);
+        if (found == nullptr) return 0;
+        if (capacity) *capacity = found->capacity;
+        return found->fileOffset;
     }
 };
 
