@@ -90,10 +90,10 @@ picture_bin=$root/assets/data/picture.bin
 end_screen_bin=$root/assets/data/end_screen.bin
 
 # The virtual PC's run on the same card kind: the picture after the reveal,
-# the song, and the no-card message.
+# the song and the trace.
 virtual_pc() {  # virtual_pc VIDEO DIR SOUND
   "$loader" --headless "${own_options[@]}" --video "$1" --sound "$3" --keys esc@40 --screenshot "$2/virtual.png@20" --wav "$2/virtual.wav" \
-    --no-end-screen >"$2/virtual.txt" 2>"$2/virtual.err"
+    --trace "$2/virtual.trace" --no-end-screen >"$2/virtual.txt" 2>"$2/virtual.err"
 }
 
 no_card_case() {  # no_card_case MACHINE VIDEO
@@ -219,8 +219,6 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster] [NAME]
   if start_dosbox "$dir" LOADTRC.EXE; then
     wait_for_picture "$dir"
     end_show "$dir"
-    "$loader" --headless "${own_options[@]}" --video "$2" --sound "$sound" --keys esc@30 --trace "$dir/virtual.trace" \
-      --no-end-screen >/dev/null 2>&1
     trace=$("$compare" trace "$dir/TRACE.BIN" "$dir/virtual.trace")
   fi
   report "$name" "$trace"
