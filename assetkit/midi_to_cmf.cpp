@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "assetkit/cmf_bytes.h"
 #include "assetkit/gm_bank.h"
 #include "assetkit/midi_file.h"
 
@@ -262,21 +263,6 @@ private:
     std::vector<Sounding> active_;  // the melodic notes keyed on, oldest first
     uint32_t endTick_ = 0;
 };
-
-void putWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void putQuantity(std::vector<uint8_t>& b, uint32_t v) {
-    uint8_t bytes[4];
-    int n = 0;
-    do {
-        bytes[n++] = static_cast<uint8_t>(v & 0x7F);
-        v >>= 7;
-    } while (v != 0 && n < 4);
-    for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(bytes[i] | (i > 0 ? 0x80 : 0)));
-}
 
 std::vector<uint8_t> encode(const Converter& c, int clock, uint32_t firstTempo) {
     std::vector<uint8_t> cmf(headerBytes, 0);

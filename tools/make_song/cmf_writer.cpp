@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "assetkit/cmf_bytes.h"
+
 namespace song {
 
 namespace {
@@ -34,17 +36,6 @@ int kindOrder(EventKind kind) {
     }
 }
 
-void putVlq(std::vector<uint8_t>& out, uint32_t value) {
-    uint8_t groups[4];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0 && n < 4);
-    while (n > 1) out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
-
 // Events of one tick reordered so that running status holds as long as it
 // can: per channel, controllers and programs first, then note-offs before
 // note-ons; the channel that continues the previous status goes first.
@@ -73,7 +64,7 @@ std::vector<uint8_t> encodeMusic(const std::vector<Event>& events, size_t explic
         while (j < events.size() && events[j].tick == events[i].tick) ++j;
         std::vector<Event> tick = orderTick(std::vector<Event>(events.begin() + i, events.begin() + j), running);
         for (const Event& e : tick) {
-            putVlq(out, e.tick - now);
+            assetkit::putQuantity(out, e.tick - now);
             now = e.tick;
             uint8_t status = statusOf(e);
             if (status != running || explicitStatuses > 0) {
@@ -91,11 +82,6 @@ std::vector<uint8_t> encodeMusic(const std::vector<Event>& events, size_t explic
     out.push_back(metaEndOfTrack);
     out.push_back(0);
     return out;
-}
-
-void putWord(std::vector<uint8_t>& out, size_t at, uint16_t value) {
-    out[at] = static_cast<uint8_t>(value & 0xFF);
-    out[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
 }  // namespace
@@ -142,14 +128,14 @@ std::vector<uint8_t> writeCmf(const std::vector<Event>& events, const Instrument
     file[3] = 'F';
     file[4] = 0x01;  // minor version
     file[5] = 0x01;  // major version
-    putWord(file, 0x06, layout.instrumentOffset);
-    putWord(file, 0x08, layout.musicOffset);
-    putWord(file, 0x0A, ticksPerQuarter);
-    putWord(file, 0x0C, ticksPerSecond);
+    assetkit::putWord(file, 0x06, layout.instrumentOffset);
+    assetkit::putWord(file, 0x08, layout.musicOffset);
+    assetkit::putWord(file, 0x0A, ticksPerQuarter);
+    assetkit::putWord(file, 0x0C, ticksPerSecond);
     // 0x0E, 0x10, 0x12: no title, composer or remarks
     for (const Event& e : events) file[channelTableOffset + e.channel] = 1;
-    putWord(file, 0x24, instrumentCount);
-    putWord(file, 0x26, layout.basicTempo);
+    assetkit::putWord(file, 0x24, instrumentCount);
+    assetkit::putWord(file, 0x26, layout.basicTempo);
     for (int k = 0; k < instrumentCount; ++k) {
         const Instrument& in = bank[k];
         const uint8_t record[11] = {
