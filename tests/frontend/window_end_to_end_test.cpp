@@ -5,6 +5,7 @@
 // must be named (and suppressed as the system's) rather than reported from an
 // unknown module.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "loader_process.h"
 
@@ -20,28 +22,41 @@ namespace {
 using namespace loader_process;
 
 // A private X server with no window manager, as a kiosk's bare X server;
-// stopped at the end of the scope.
+// stopped at the end of the scope. Xvfb picks a free display itself and
+// writes its number to -displayfd only once it accepts clients, so neither a
+// display in use nor a server still starting up is ever taken.
 class PrivateDisplay {
 public:
-    PrivateDisplay() : name_(":" + std::to_string(200 + getpid() % 300)) {
+    PrivateDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0) return;
         server_ = fork();
         if (server_ == 0) {
-            execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+            close(ready[0]);
+            std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   nullptr);
             _exit(127);
         }
-        ready_ = waitFor([&] { return access(("/tmp/.X11-unix/X" + name_.substr(1)).c_str(), F_OK) == 0; }, 10);
+        close(ready[1]);
+        std::string number;
+        pollfd p{ready[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 20000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (!number.empty()) name_ = ":" + number;
     }
     ~PrivateDisplay() {
+        if (server_ <= 0) return;
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
-    bool ready() const { return ready_; }
+    bool ready() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
 
 private:
     std::string name_;
     pid_t server_ = -1;
-    bool ready_ = false;
 };
 
 // What a shell command on the display prints (its first line).
@@ -56,16 +71,22 @@ std::string onDisplay(const PrivateDisplay& display, const std::string& command)
     return line;
 }
 
+// X11 by name: an SDL_VIDEODRIVER in the caller's environment must not move
+// the window somewhere the test cannot see it.
+std::vector<std::string> windowEnvironment(const PrivateDisplay& display) {
+    return {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+}
+
 TEST(Window, ARunInAWindowStopsCleanly) {
     if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "needs Xvfb (scripts/deps.sh window-bench)";
     std::string dir = makeFolder("loader_window");
     PrivateDisplay display;
     ASSERT_TRUE(display.ready());
-    Child loader(dir, {"--keys", "esc@2", "--max-time", "3", "--no-end-screen"},
-                 {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"});
+    Child loader(dir, {"--keys", "esc@2", "--max-time", "3", "--no-end-screen"}, windowEnvironment(display));
     Outcome r = loader.wait(120);
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find("--max-time reached"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
     removeFolder(dir);
 }
@@ -79,11 +100,11 @@ TEST(Window, FullScreenByKeyOnABareXServer) {
     std::string dir = makeFolder("loader_window");
     PrivateDisplay display;
     ASSERT_TRUE(display.ready());
-    Child loader(dir, {"--scale", "1", "--max-time", "60", "--no-end-screen"},
-                 {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"});
+    Child loader(dir, {"--scale", "1", "--max-time", "60", "--no-end-screen"}, windowEnvironment(display));
     std::string window;
     std::string search = "xdotool search --onlyvisible --pid " + std::to_string(loader.pid());
-    ASSERT_TRUE(waitFor([&] { return !(window = onDisplay(display, search)).empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !(window = onDisplay(display, search)).empty(); }, 30))
+        << "no window of the loader on " << display.name() << "; its messages: " << slurp(dir + "/stderr");
     auto size = [&] {
         return onDisplay(display, "xdotool getwindowgeometry " + window + " | sed -n 's/.*Geometry: //p'");
     };
