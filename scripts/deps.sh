@@ -2,17 +2,18 @@
 # Installs the Debian packages the build, the tests and the show need.
 # As root it runs apt-get; otherwise it prints the exact line to run and stops.
 # "deps.sh web" installs what the web page's build and browser check need instead;
-# "deps.sh window-bench" adds what scripts/window_cpu.sh needs (Xvfb, DOSBox) and xdotool for the window tests.
+# "deps.sh window-bench" adds what scripts/window_cpu.sh needs besides (DOSBox, xwd, ImageMagick).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libadplug-dev libfreetype-dev
           libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev libimagequant-dev libpixman-1-dev
           libsamplerate0-dev
-          ffmpeg)  # --record and its tests
+          ffmpeg  # --record and its tests
+          xvfb xdotool)  # the window tests: a private X server, keys typed into the window
 if [ "${1:-}" = web ]; then
   packages=(binutils python3 chromium)
   command -v npm >/dev/null || packages+=(nodejs npm)
 elif [ "${1:-}" = window-bench ]; then
-  packages+=(xvfb x11-apps imagemagick dosbox xdotool)
+  packages+=(x11-apps imagemagick dosbox)
 fi
 missing=()
 for p in "${packages[@]}"; do

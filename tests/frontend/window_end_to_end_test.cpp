@@ -78,7 +78,7 @@ std::vector<std::string> windowEnvironment(const PrivateDisplay& display) {
 }
 
 TEST(Window, ARunInAWindowStopsCleanly) {
-    if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "needs Xvfb (scripts/deps.sh window-bench)";
+    if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "needs Xvfb (scripts/deps.sh installs them)";
     std::string dir = makeFolder("loader_window");
     PrivateDisplay display;
     ASSERT_TRUE(display.ready());
@@ -95,7 +95,7 @@ TEST(Window, ARunInAWindowStopsCleanly) {
 // F11 must still fill the screen, and the second F11 bring the window back.
 TEST(Window, FullScreenByKeyOnABareXServer) {
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh window-bench)";
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh installs them)";
     }
     std::string dir = makeFolder("loader_window");
     PrivateDisplay display;
