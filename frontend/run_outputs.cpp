@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assetkit/file_bytes.h"
 #include "frontend/png_writer.h"
 #include "frontend/text_screen_printer.h"
 #include "machine/machine.h"
@@ -13,24 +14,15 @@ namespace {
 
 using file_output::Accept;
 
-// The name's extension in lower case, with its dot; empty when it has none.
-std::string extensionOf(const std::string& path) {
-    size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.' || dot == 0 || path[dot - 1] == '/') return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension;
-}
-
 // A file is written in the format its option makes; a name that says
 // another format (song.mp3, shot.jpg) would mislead whoever opens it.
 // `hint` follows the message (how to get the other format, when there is a way).
 bool checkExtension(const char* option, const std::string& path, std::initializer_list<const char*> allowed,
                     const char* what, std::string& error, const char* hint = "") {
-    std::string extension = extensionOf(path);
+    std::string extension = assetkit::lowerExtension(path);
     if (extension.empty()) return true;
     for (const char* a : allowed) {
-        if (extension == a) return true;
+        if ("." + extension == a) return true;
     }
     error = std::string(option) + " writes " + what + ", and \"" + path +
             "\" names another kind of file; end its name in " + *allowed.begin() + hint;

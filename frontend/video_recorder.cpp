@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assetkit/file_bytes.h"
+
 extern char** environ;
 
 namespace frontend {
@@ -121,10 +123,7 @@ const std::vector<std::string> quiet = {"-hide_banner", "-loglevel", "error", "-
 }  // namespace
 
 const VideoFormat* videoFormatFor(const std::string& path) {
-    size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.') return nullptr;
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::string extension = "." + assetkit::lowerExtension(path);
     for (const VideoFormat& f : videoFormats()) {
         if (extension == f.extension) return &f;
     }
