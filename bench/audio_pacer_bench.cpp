@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "frontend/audio_pacer.h"
+#include "host/frontend/audio_pacer.h"
 
 namespace {
 

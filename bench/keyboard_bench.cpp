@@ -5,11 +5,11 @@
 
 #include <random>
 
-#include "loader/keyboard_guard.h"
-#include "loader/loader_state.h"
+#include "program/loader/keyboard_guard.h"
+#include "program/loader/loader_state.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
-#include "platform/machine_binding.h"
+#include "machine/binding/machine_binding.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // machine's banked window, and one putPixel in the current bank.
 #include <benchmark/benchmark.h>
 
-#include "display/chipset_detection.h"
-#include "display/mode_control.h"
-#include "display/pixel_writer.h"
-#include "effects/picture_reveal.h"
-#include "loader/program.h"
+#include "program/display/chipset_detection.h"
+#include "program/display/mode_control.h"
+#include "program/display/pixel_writer.h"
+#include "program/effects/picture_reveal.h"
+#include "program/loader/program.h"
 #include "machine/machine.h"
-#include "platform/machine_binding.h"
+#include "machine/binding/machine_binding.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "frontend/session.h"
+#include "host/frontend/session.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
 #include "machine/sound/sound_blaster.h"

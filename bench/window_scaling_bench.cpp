@@ -7,8 +7,8 @@
 
 #include <random>
 
-#include "frontend/pixel_repeat.h"
-#include "frontend/sharp_scale.h"
+#include "host/frontend/pixel_repeat.h"
+#include "host/frontend/sharp_scale.h"
 
 namespace {
 

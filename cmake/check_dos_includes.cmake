@@ -1,5 +1,5 @@
 # DOS-side code may include only <cstdint>, <cstddef> and our own headers from
-# the DOS-side folders and platform/platform.h.
+# the program's folders and platform/platform.h.
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")
 set(bad "")
 foreach(folder ${FOLDERS})
@@ -18,7 +18,7 @@ foreach(folder ${FOLDERS})
         if(h STREQUAL "platform/platform.h")
           set(ok TRUE)
         endif()
-        foreach(allowed ${FOLDERS} assets/generated)
+        foreach(allowed ${FOLDERS})
           if(h MATCHES "^${allowed}/")
             set(ok TRUE)
           endif()

@@ -5,13 +5,13 @@
 // UndefinedBehaviorSanitizer catch any access outside the cells and any
 // overflow on the way.
 //
-//   ansi_reader_fuzz tests/assets/ansi_corpus
+//   ansi_reader_fuzz tests/host/assetkit/ansi_corpus
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "assetkit/end_screen_import.h"
+#include "host/assetkit/end_screen_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(data, data + size);

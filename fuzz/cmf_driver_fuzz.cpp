@@ -4,13 +4,13 @@
 // block, the driver's block and the status byte. Any access outside them, a
 // vector left hooked or the PIT left fast aborts the run.
 //
-//   cmf_driver_fuzz tests/driver/corpus
+//   cmf_driver_fuzz tests/on_machine/driver/corpus
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "tests/driver/driver_rig.h"
+#include "tests/on_machine/driver/driver_rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> song(data, data + size);

@@ -5,14 +5,14 @@
 // song must pass the CMF check. The sanitizers catch any access outside the
 // file and any overflow on the way.
 //
-//   song_import_fuzz tests/assets/song_corpus
+//   song_import_fuzz tests/host/assetkit/song_corpus
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "assetkit/song_import.h"
-#include "assets/assets.h"
+#include "host/assetkit/song_import.h"
+#include "program/assets/assets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(data, data + size), cmf;

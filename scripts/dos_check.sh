@@ -86,8 +86,8 @@ CONF
 # The assets a show case runs with: the built-in ones, unless the own-assets
 # case puts a user's files in the EXEs' slots and names them to the loader.
 own_options=()
-picture_bin=$root/assets/data/picture.bin
-end_screen_bin=$root/assets/data/end_screen.bin
+picture_bin=$root/program/assets/data/picture.bin
+end_screen_bin=$root/program/assets/data/end_screen.bin
 
 # The virtual PC's run on the same card kind: the picture after the reveal,
 # the song and the trace.
@@ -231,7 +231,7 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster] [NAME]
 # compared with the loader run on the same files, the picture and end screen
 # with what png_to_picture and ansi_to_bin make of them.
 own_assets_case() {
-  local own=$root/tests/assets/own_loader
+  local own=$root/tests/host/assetkit/own_loader
   local dir=$work/svga_et4000-own-assets
   mkdir -p "$dir"
   local files=(--picture "$own/photo.png" --end-screen "$own/bbs.ans" --song "$own/tune.mid")
@@ -247,8 +247,8 @@ own_assets_case() {
   end_screen_bin=$dir/end_screen.bin
   show_case svga_et4000 et4000 sb svga_et4000-own-assets
   own_options=()
-  picture_bin=$root/assets/data/picture.bin
-  end_screen_bin=$root/assets/data/end_screen.bin
+  picture_bin=$root/program/assets/data/picture.bin
+  end_screen_bin=$root/program/assets/data/end_screen.bin
 }
 
 # LOADER_DOS_CASES picks some of the machines (e.g. "svga_et4000 vgaonly").

@@ -25,9 +25,9 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 # Each target fuzzes from a copy of its own committed corpus for SECONDS.
 mkdir "$corpus/cmf" "$corpus/ansi" "$corpus/song"
-cp tests/driver/corpus/* "$corpus/cmf"/
-cp tests/assets/ansi_corpus/* "$corpus/ansi"/
-cp tests/assets/song_corpus/* "$corpus/song"/
+cp tests/on_machine/driver/corpus/* "$corpus/cmf"/
+cp tests/host/assetkit/ansi_corpus/* "$corpus/ansi"/
+cp tests/host/assetkit/song_corpus/* "$corpus/song"/
 build-fuzz/cmf_driver_fuzz -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus/cmf"
 build-fuzz/ansi_reader_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$corpus/ansi"
 build-fuzz/song_import_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$corpus/song"

@@ -28,16 +28,16 @@ if [ "$(head -c 2 "$exe")" != "MZ" ]; then
 fi
 
 # The npm packages, installed from the lock file when missing or out of date.
-if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+if [ ! -f targets/web/node_modules/.package-lock.json ] || [ targets/web/package-lock.json -nt targets/web/node_modules/.package-lock.json ]; then
   (cd web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-dist=web/node_modules/emulators/dist
+dist=targets/web/node_modules/emulators/dist
 rm -rf "$out.part"
 mkdir -p "$out.part/emulators"
-cp web/src/index.html web/src/page.css web/src/page.js web/src/audio-feed.js web/src/sample-queue.js web/src/dosbox.conf "$out.part/"
+cp targets/web/src/index.html targets/web/src/page.css targets/web/src/page.js targets/web/src/audio-feed.js targets/web/src/sample-queue.js targets/web/src/dosbox.conf "$out.part/"
 cp "$dist/emulators.js" "$dist/wdosbox.js" "$dist/wdosbox.wasm" "$out.part/emulators/"
-cp web/node_modules/emulators/LICENSE "$out.part/emulators/LICENSE"
+cp targets/web/node_modules/emulators/LICENSE "$out.part/emulators/LICENSE"
 cp "$exe" "$out.part/LOADER.EXE"
 rm -rf "$out"
 mv "$out.part" "$out"

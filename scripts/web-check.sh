@@ -2,7 +2,7 @@
 # Checks the web page in headless Chromium against the virtual PC: builds the
 # loader and the page, takes the virtual PC's pictures of the same show
 # (ET4000, Sound Blaster), tests the check's picture logic, serves the page on
-# the loopback address and runs web/check/page-check.mjs. Its pictures go to
+# the loopback address and runs targets/web/check/page-check.mjs. Its pictures go to
 # build/web-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,13 +14,13 @@ rm -rf "$out"
 mkdir -p "$out"
 bash scripts/web-build.sh "$build/dos/LOADER.EXE"
 # The check's own picture logic first, on made-up screens.
-node --test web/check/
+node --test targets/web/check/
 # The virtual PC's show on the card the page's DOSBox has: the picture after
 # the reveal, the final screen after Escape, and the sound.
 "$build/loader" --headless --video et4000 --keys esc@30 --no-end-screen --wav "$out/virtual-pc.wav" \
   --screenshot "$out/virtual-pc-show.png@8" --screenshot "$out/virtual-pc-end.png@60"
-references=(--show-reference "$out/virtual-pc-show.png" --picture assets/data/picture.bin
-            --end-reference "$out/virtual-pc-end.png" --end-screen assets/data/end_screen.bin
+references=(--show-reference "$out/virtual-pc-show.png" --picture program/assets/data/picture.bin
+            --end-reference "$out/virtual-pc-end.png" --end-screen program/assets/data/end_screen.bin
             --dosbox-wasm build/web/emulators/wdosbox.wasm --sound-reference "$out/virtual-pc.wav")
 
 # A static server on a free loopback port, stopped when this script ends.
@@ -37,4 +37,4 @@ if [ -z "$port" ]; then
   cat "$out/server.log" >&2
   exit 1
 fi
-node web/check/page-check.mjs --url "http://127.0.0.1:$port/" --out "$out" "${references[@]}"
+node targets/web/check/page-check.mjs --url "http://127.0.0.1:$port/" --out "$out" "${references[@]}"

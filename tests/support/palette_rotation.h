@@ -2,7 +2,7 @@
 // palette in memory (entries 234 to 249) is turned from its stored order.
 #pragma once
 
-#include "assets/assets.h"
+#include "program/assets/assets.h"
 
 namespace testing_support {
 

@@ -1,0 +1,121 @@
+#include "host/assetkit/png_decode.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace assetkit {
+namespace {
+
+constexpr size_t signatureBytes = 8;
+constexpr size_t ihdrWidthAt = 16, ihdrHeightAt = 20, ihdrColourTypeAt = 25;
+
+struct MemoryReader {
+    const std::vector<uint8_t>& bytes;
+    size_t at = 0;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (count > reader->bytes.size() - reader->at) png_error(png, "the file ends early");
+    std::memcpy(out, reader->bytes.data() + reader->at, count);
+    reader->at += count;
+}
+
+void onPngError(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+void onPngWarning(png_structp, png_const_charp) {}
+
+const char* colourTypeName(int type) {
+    switch (type) {
+        case PNG_COLOR_TYPE_GRAY: return "grey";
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return "grey with alpha";
+        case PNG_COLOR_TYPE_PALETTE: return "indexed";
+        case PNG_COLOR_TYPE_RGB: return "RGB";
+        default: return "RGB with alpha";
+    }
+}
+
+uint32_t bigEndianWord(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+}
+
+}  // namespace
+
+bool pngIsIndexedOfSize(const std::vector<uint8_t>& file, uint32_t width, uint32_t height) {
+    if (file.size() < ihdrColourTypeAt + 1 || png_sig_cmp(file.data(), 0, signatureBytes) != 0) return false;
+    return bigEndianWord(file, ihdrWidthAt) == width && bigEndianWord(file, ihdrHeightAt) == height &&
+           file[ihdrColourTypeAt] == PNG_COLOR_TYPE_PALETTE;
+}
+
+bool decodePng(const std::string& name, const std::vector<uint8_t>& file, bool keepIndices, DecodedPng& out,
+               std::string& error) {
+    if (file.size() < signatureBytes || png_sig_cmp(file.data(), 0, signatureBytes) != 0) {
+        error = name + " is not a PNG file (convert the picture to PNG first)";
+        return false;
+    }
+    std::string pngError;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngError, onPngError, onPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    MemoryReader reader{file};
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = name + " is damaged: " + pngError;
+        return false;
+    }
+    png_set_read_fn(png, &reader, readFromMemory);
+    png_read_info(png, info);
+    out.width = png_get_image_width(png, info);
+    out.height = png_get_image_height(png, info);
+    int colourType = png_get_color_type(png, info);
+    out.description = std::to_string(out.width) + "x" + std::to_string(out.height) + " " + colourTypeName(colourType);
+    if (static_cast<uint64_t>(out.width) * out.height > largestDecodedPixels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = name + " is " + std::to_string(out.width) + "x" + std::to_string(out.height) +
+                ", too large to convert (at most 40 million pixels; scale it down first)";
+        return false;
+    }
+    png_set_interlace_handling(png);
+    png_colorp colours = nullptr;
+    int colourCount = 0;
+    out.indexed = keepIndices && colourType == PNG_COLOR_TYPE_PALETTE;
+    if (out.indexed) {
+        if (png_get_PLTE(png, info, &colours, &colourCount) == 0 || colourCount < 1) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            error = name + " has no usable palette";
+            return false;
+        }
+        out.paletteRgb.resize(static_cast<size_t>(colourCount) * 3);
+        for (int k = 0; k < colourCount; ++k) {
+            out.paletteRgb[3 * k] = colours[k].red;
+            out.paletteRgb[3 * k + 1] = colours[k].green;
+            out.paletteRgb[3 * k + 2] = colours[k].blue;
+        }
+        png_set_packing(png);  // 1, 2 and 4-bit indices become one byte each
+    } else {
+        png_set_expand(png);  // palette and low-bit grey to 8-bit, tRNS to alpha
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_read_update_info(png, info);
+    const size_t bytesPerPixel = out.indexed ? 1 : 4;
+    std::vector<uint8_t>& pixels = out.indexed ? out.indices : out.rgba;
+    pixels.assign(static_cast<size_t>(out.width) * out.height * bytesPerPixel, 0);
+    rows.resize(out.height);
+    for (uint32_t y = 0; y < out.height; ++y) rows[y] = &pixels[static_cast<size_t>(y) * out.width * bytesPerPixel];
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace assetkit

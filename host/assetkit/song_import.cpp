@@ -1,0 +1,35 @@
+#include "host/assetkit/song_import.h"
+
+#include "host/assetkit/file_bytes.h"
+#include "host/assetkit/midi_to_cmf.h"
+
+namespace assetkit {
+
+ImportReport importSongBytes(const std::string& name, const std::vector<uint8_t>& file, std::vector<uint8_t>& cmf) {
+    ImportReport report;
+    CmfFacts facts;
+    if (file.size() >= 4 && std::string(file.begin(), file.begin() + 4) == "CTMF") {
+        report = checkCmf(name, file, facts);
+        if (report.ok()) cmf = file;
+        return report;
+    }
+    if (file.size() >= 4 && std::string(file.begin(), file.begin() + 4) == "MThd") {
+        report = convertMidiToCmf(name, file, cmf);
+        if (!report.ok()) return report;
+        ImportReport check = checkCmf(name + " (converted)", cmf, facts);
+        if (!check.ok()) return check;
+        report.notes.insert(report.notes.end(), check.notes.begin(), check.notes.end());
+        return report;
+    }
+    report.error = name + " is neither a CMF file (\"CTMF\") nor a Standard MIDI File (\"MThd\")";
+    return report;
+}
+
+ImportReport importSong(const std::string& path, std::vector<uint8_t>& cmf) {
+    std::vector<uint8_t> file;
+    ImportReport report;
+    if (!readFileBytes(path, file, report.error)) return report;
+    return importSongBytes(path, file, cmf);
+}
+
+}  // namespace assetkit

@@ -1,0 +1,41 @@
+#include "preview.h"
+
+#include <exception>
+
+#include "machine/config.h"
+#include "machine/machine.h"
+#include "machine/vga/frame.h"
+#include "machine/vga/vga.h"
+#include "host/png_file/png_file.h"
+
+namespace ansi {
+
+// The virtual PC's own VGA draws the preview, with its font and text colours:
+// mode 3 through its video BIOS, the cursor hidden, the cells in text memory.
+// A fresh machine is in the first half of the blink cycle, so blinking
+// characters show.
+std::string writePreview(const Screen& screen, std::FILE* file, const char* path) {
+    machine::Frame frame;
+    try {
+        machine::MachineConfig config;
+        config.sound.present = false;
+        machine::Machine pc(config);
+        platform::Registers mode;
+        mode.ax = 0x0003;
+        pc.softwareInterrupt(0x10, mode, false);
+        platform::Registers cursor;
+        cursor.ax = 0x0100;
+        cursor.cx = 0x2000;  // start line with bit 5 set: no cursor
+        pc.softwareInterrupt(0x10, cursor, false);
+        for (size_t i = 0; i < screen.cells.size(); ++i) {
+            pc.memory().write8(0xB8000 + static_cast<uint32_t>(i), screen.cells[i]);
+        }
+        pc.vga().render(frame);
+    } catch (const std::exception& e) { return e.what(); }
+    if (!pngfile::writeRgb(file, frame.width, frame.height, frame.pixels.data())) {
+        return std::string("cannot write ") + path;
+    }
+    return "";
+}
+
+}  // namespace ansi

@@ -1,0 +1,16 @@
+#include "program/display/display_state.h"
+
+DisplayState displayState;
+
+void resetDisplayState() {
+    displayState.bankRoutine = nullptr;
+    displayState.currentBank = 0;
+    displayState.svgaFound = 0;
+    displayState.isTseng = 0;
+    displayState.isEt4000 = 0;
+    displayState.isParadise = 0;
+    displayState.isTrident = 0;
+    displayState.isVesa = 0;
+    displayState.screenWidth = 0;
+    displayState.screenHeight = 0;
+}

@@ -1,0 +1,15 @@
+#include "program/driver/driver_context.h"
+
+namespace fmdriver {
+
+DriverState state;
+uint16_t blockSegment;
+
+void loadState(uint16_t segment) {
+    blockSegment = segment;
+    platform::copyFromFar(&state, inBlock(stateOffset), sizeof state);
+}
+
+void storeState() { platform::copyToFar(inBlock(stateOffset), &state, sizeof state); }
+
+}  // namespace fmdriver

@@ -1,0 +1,13 @@
+#include "program/loader/loader_state.h"
+
+#include "program/assets/assets.h"
+
+LoaderState loaderState;
+
+void resetLoaderState() {
+    loaderState.songData = platform::farAddressOf(cmfSong, sizeof cmfSong);
+    loaderState.videoOk = 0;
+    loaderState.noMusic = 0;
+    for (uint8_t& b : loaderState.cycleSwap) b = 0;
+    loaderState.savedKeyboardVector = platform::FarPtr{0, 0};
+}

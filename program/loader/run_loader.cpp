@@ -1,0 +1,67 @@
+#include "program/assets/assets.h"
+#include "program/display/chipset_detection.h"
+#include "program/display/mode_control.h"
+#include "program/effects/end_screen.h"
+#include "program/effects/palette_effects.h"
+#include "program/effects/picture_reveal.h"
+#include "program/loader/keyboard_guard.h"
+#include "program/loader/loader_state.h"
+#include "program/loader/program.h"
+#include "platform/platform.h"
+#include "program/sound/fm_driver_link.h"
+#include "program/sound/music_control.h"
+#include "program/sound/sound_blaster_probe.h"
+#include "program/sound/sound_state.h"
+
+namespace {
+// The palette entries that flow during the show.
+constexpr uint16_t cycleFirstEntry = 234;
+constexpr uint16_t cycleEntryCount = 16;
+}  // namespace
+
+// Set-up and take-down nest: graphics mode, keyboard guard, then the FM
+// driver with its own hooks on vectors 8 and 9; undone in the reverse order.
+uint16_t runLoader() {
+    detectChipset();
+    if (loaderState.videoOk == 0) exitNoCard();
+
+    setGraphicsMode();
+    hookKeyboard();
+    loadPalette(picturePalette, paletteEntries);
+
+    loaderState.noMusic = 0;
+    if (probeSoundBlaster() != 0) {
+        soundState.driverEntry = loadFmDriver();
+    } else {
+        loaderState.noMusic = 1;
+    }
+    if (loaderState.noMusic == 0) {
+        if (startFmDriver() != 0) {
+            startSong();
+        } else {
+            loaderState.noMusic = 1;
+        }
+    }
+
+    // The keyboard is not looked at while the picture is revealed.
+    revealPicture();
+
+    // The waiting key is only peeked at: it stays queued after the program ends.
+    while (platform::keyboardPeek() == 0) {
+        waitRetrace();
+        cyclePalette(cycleFirstEntry, cycleEntryCount, picturePalette, loaderState.cycleSwap);
+        if (loaderState.noMusic == 0 && songFinished() == 0) startSong();
+    }
+
+    fadeOutPalette();
+    if (loaderState.noMusic == 0) {
+        stopSong();
+        stopFmDriver();
+    }
+    // Set twice on purpose: both BIOS mode sets are made.
+    setTextMode();
+    setTextMode();
+    slideEndScreen();
+    unhookKeyboard();
+    return 0;
+}

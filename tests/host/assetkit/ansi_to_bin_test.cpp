@@ -1,0 +1,254 @@
+// ansi_to_bin: how ANSI art lands in the 80x25 cells, what it rejects, and
+// that a rejected input leaves an existing output alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_media.h"
+#include "tool_runner.h"
+
+namespace {
+
+using namespace asset_tools;
+namespace fs = std::filesystem;
+
+const std::string esc = "\x1b[";
+
+Outcome convert(const fs::path& dir, const std::string& art, const char* inputName = "in.ans") {
+    writeBytes(dir / inputName, art);
+    return runTool("ansi_to_bin", {(dir / inputName).string(), (dir / "out.bin").string()});
+}
+
+// A SAUCE record: data type 1 (character) or 5 (BinaryText), TInfo1 the
+// width in columns, TFlags bit 0 for iCE colours.
+std::string sauceRecord(char dataType = 1, int width = 80, char flags = 0) {
+    std::string s = "SAUCE00" + std::string("Title X X X X X X X X X X X X X X X").substr(0, 35);
+    s.resize(128, 'X');  // nothing in it may reach the screen
+    s[94] = dataType;
+    s[95] = 1;
+    s[96] = static_cast<char>(width & 0xFF), s[97] = static_cast<char>(width >> 8);
+    s[104] = 0;  // no comment lines
+    s[105] = flags;
+    return s;
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(AnsiToBin, PlacesCharactersWithTheirColours) {
+    struct Case {
+        const char* name;
+        std::string art;
+        int row, column;
+        unsigned char character, attribute;
+    };
+    const Case cases[] = {
+        {"defaults", "A", 0, 0, 'A', 0x07},
+        {"bold red on blue", esc + "1;31;44mA", 0, 0, 'A', 0x1C},
+        {"blinking green", esc + "5;32mB", 0, 0, 'B', 0x82},
+        {"reset after colour", esc + "1;33m" + esc + "0mC", 0, 0, 'C', 0x07},
+        {"cyan and magenta swap red and blue", esc + "36;45mD", 0, 0, 'D', 0x53},
+        {"carriage return overwrites", "AB\rC", 0, 0, 'C', 0x07},
+        {"cursor forward", esc + "10CX", 0, 10, 'X', 0x07},
+        {"cursor back stops at column 0", "X" + esc + "5DY", 0, 0, 'Y', 0x07},
+        {"cursor up and down", "\r\n\r\n" + esc + "A" + esc + "3BZ", 4, 0, 'Z', 0x07},
+        {"absolute position", esc + "3;5HX", 2, 4, 'X', 0x07},
+        {"CP437 shading", esc + "1;34m\xB2", 0, 0, 0xB2, 0x09},
+        {"a full row then CR LF", std::string(80, '=') + "\r\nQ", 1, 0, 'Q', 0x07},
+        {"column 80", std::string(79, ' ') + "E", 0, 79, 'E', 0x07},
+        {"row 23 is the last one shown", esc + "23;1HW", 22, 0, 'W', 0x07},
+        {"SAUCE ignored", "S\x1a" + sauceRecord(), 0, 0, 'S', 0x07},
+        {"untouched cells are blank", "", 10, 40, ' ', 0x0F},
+        {"a character past column 80 wraps to the next row", std::string(80, '=') + "Q", 1, 0, 'Q', 0x07},
+        {"a full row then LF leaves no empty row", std::string(80, '=') + "\nQ", 1, 0, 'Q', 0x07},
+        {"cursor down stops at the last row", esc + "9999B" + esc + "3AZ", 21, 0, 'Z', 0x07},
+        {"cursor forward stops at column 80", esc + "9999CE", 0, 79, 'E', 0x07},
+        {"cursor up and back stop at the corner", "\r\n  " + esc + "9999A" + esc + "9999DY", 0, 0, 'Y', 0x07},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = freshFolder();
+        Outcome out = convert(dir, c.art);
+        ASSERT_EQ(out.exitCode, 0) << out.errors;
+        std::vector<unsigned char> cells = readBytes(dir / "out.bin");
+        ASSERT_EQ(cells.size(), size_t{4000});
+        size_t at = 160 * c.row + 2 * c.column;
+        EXPECT_EQ(cells[at], c.character);
+        EXPECT_EQ(cells[at + 1], c.attribute);
+        for (size_t i = 23 * 160; i < 4000; i += 2) {
+            ASSERT_EQ(cells[i], ' ');
+            ASSERT_EQ(cells[i + 1], 0x0F);
+        }
+    }
+}
+
+TEST(AnsiToBin, RejectsArtThatDoesNotFitAndKeepsTheOldOutput) {
+    struct Case {
+        const char* name;
+        std::string art;
+        const char* inputName;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a row wrapped below row 25", std::string(25 * 80 + 1, '#'), "in.ans", "below row 25"},
+        {"a 26th row", std::string(25, '\n') + "#", "in.ans", "below row 25"},
+        {"text in row 24", esc + "24;1H#", "in.ans", "row 24 holds something"},
+        {"text in rows 24 and 25", esc + "24;1H#" + esc + "25;80H#", "in.ans", "rows 24 and 25 hold something"},
+        // Found by a hostile file: the row count once overflowed and indexed memory before the screen.
+        {"ESC[9999B repeated 214,800 times", repeated(esc + "9999B", 214800) + "#", "in.ans", "row 25 holds something"},
+        {"ESC[9999A repeated, then down by 9999", repeated(esc + "9999A", 1000) + esc + "9999B#", "in.ans",
+         "row 25 holds something"},
+        {"a SAUCE record 160 columns wide", "A\x1a" + sauceRecord(1, 160), "in.ans", "160 columns wide"},
+        {"a coloured space in row 25", esc + "25;1H" + esc + "44m ", "in.ans", "must stay blank"},
+        {"position off the screen", esc + "26;1H", "in.ans", "outside 80x25"},
+        {"unsupported sequence", esc + "6n", "in.ans", "unsupported escape"},
+        {"escape cut off", "AB" + esc + "1;3", "in.ans", "cut off"},
+        {"bare escape",
+         "\x1b"
+         "A",
+         "in.ans", "not followed by '['"},
+        {"short BIN", std::string(3998, ' '), "in.bin", "exactly 4000"},
+        {"BIN with art in row 24", std::string(23 * 160, ' ') + "#" + std::string(319, '\x0F'), "in.bin",
+         "must stay blank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = freshFolder();
+        writeBytes(dir / "out.bin", "old screen");
+        Outcome out = convert(dir, c.art, c.inputName);
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.errors.find(c.message), std::string::npos) << out.errors;
+        EXPECT_EQ(readText(dir / "out.bin"), "old screen");
+        EXPECT_FALSE(fs::exists(dir / "out.bin.tmp"));
+    }
+    fs::path dir = freshFolder();
+    Outcome missing = runTool("ansi_to_bin", {(dir / "absent.ans").string(), (dir / "out.bin").string()});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.errors.find("cannot read"), std::string::npos) << missing.errors;
+}
+
+TEST(AnsiToBin, BinInputIsTakenAsCellsWithHiddenRowsMadeBright) {
+    std::string cells;
+    for (int i = 0; i < 2000; ++i)
+        cells += std::string(1, static_cast<char>(i < 23 * 80 ? 'a' + i % 26 : ' ')) + "\x07";
+    fs::path dir = freshFolder();
+    Outcome out = convert(dir, cells, "in.BIN");
+    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    std::vector<unsigned char> result = readBytes(dir / "out.bin");
+    ASSERT_EQ(result.size(), size_t{4000});
+    EXPECT_EQ(std::string(result.begin(), result.begin() + 23 * 160), cells.substr(0, 23 * 160));
+    for (size_t i = 23 * 160; i < 4000; i += 2) EXPECT_EQ(result[i + 1], 0x0F) << "byte " << i + 1;
+}
+
+// Ctrl-Z (0x1A) ends ANSI text, but in a BIN dump it is a character or an
+// attribute (bright green on blue) like any other; only a SAUCE record behind
+// the 4,000 bytes, with the Ctrl-Z written before it, is not part of the screen.
+TEST(AnsiToBin, BinCellsHoldingCtrlZAreTakenWhole) {
+    std::string cells;
+    for (int i = 0; i < 2000; ++i)
+        cells += i < 23 * 80 ? std::string(i % 2 ? "\x1a\x1a" : "A\x1a") : std::string(" \x0f");
+    const struct {
+        const char* name;
+        std::string file;
+        const char* inputName;
+    } cases[] = {
+        {"raw", cells, "in.bin"},
+        {"with Ctrl-Z and SAUCE behind", cells + "\x1a" + sauceRecord(5, 160), "in.bin"},
+        {"named otherwise, SAUCE says BinaryText", cells + "\x1a" + sauceRecord(5, 160), "in.xb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = freshFolder();
+        Outcome out = convert(dir, c.file, c.inputName);
+        ASSERT_EQ(out.exitCode, 0) << out.errors;
+        std::vector<unsigned char> result = readBytes(dir / "out.bin");
+        EXPECT_EQ(std::string(result.begin(), result.end()), cells);
+    }
+}
+
+TEST(AnsiToBin, CommittedArtConvertsToTheCommittedEndScreen) {
+    fs::path dir = freshFolder();
+    Outcome out =
+        runTool("ansi_to_bin", {(sourceDir() / "program/assets/source/end_screen.ans").string(),
+                                (dir / "end_screen.bin").string(), "--preview", (dir / "end_screen.png").string()});
+    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    EXPECT_EQ(readBytes(dir / "end_screen.bin"), readBytes(sourceDir() / "program/assets/data/end_screen.bin"));
+    std::vector<unsigned char> preview = readBytes(dir / "end_screen.png");
+    ASSERT_GT(preview.size(), size_t{24});
+    EXPECT_EQ(std::string(preview.begin() + 1, preview.begin() + 4), "PNG");
+    // 720x400: 80 cells of 9 pixels by 25 rows of 16.
+    EXPECT_EQ(preview[16] << 24 | preview[17] << 16 | preview[18] << 8 | preview[19], 720);
+    EXPECT_EQ(preview[20] << 24 | preview[21] << 16 | preview[22] << 8 | preview[23], 400);
+}
+
+// The preview is drawn by the virtual PC's VGA: it is the screen the loader
+// leaves, where the end screen's rows 0 to 22 stand on screen rows 2 to 24
+// (the DOS cursor blinks in one cell of it).
+TEST(AnsiToBin, PreviewIsWhatTheLoaderShows) {
+    fs::path dir = freshFolder();
+    Outcome out = runTool("ansi_to_bin", {(sourceDir() / "program/assets/source/end_screen.ans").string(),
+                                          (dir / "end.bin").string(), "--preview", (dir / "preview.png").string()});
+    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    Outcome run = runTool(
+        "loader", {"--headless", "--end-screen", (dir / "end.bin").string(), "--keys", "esc@1", "--max-time", "11",
+                   "--sound", "none", "--no-end-screen", "--screenshot", (dir / "shot.png").string() + "@1000"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    int pw = 0, ph = 0, sw = 0, sh = 0;
+    std::vector<uint8_t> preview = test_media::readPngRgb(dir / "preview.png", pw, ph);
+    std::vector<uint8_t> screen = test_media::readPngRgb(dir / "shot.png", sw, sh);
+    ASSERT_EQ(pw, 720);
+    ASSERT_EQ(ph, 400);
+    ASSERT_EQ(sw, 720);
+    ASSERT_EQ(sh, 400);
+    std::vector<int> differentCells;
+    for (int row = 0; row < 23; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            bool same = true;
+            for (int y = 0; y < 16 && same; ++y) {
+                const size_t from = (static_cast<size_t>(row * 16 + y) * 720 + column * 9) * 3;
+                const size_t to = from + static_cast<size_t>(2 * 16) * 720 * 3;
+                same = std::equal(preview.begin() + from, preview.begin() + from + 27, screen.begin() + to);
+            }
+            if (!same) differentCells.push_back(row * 80 + column);
+        }
+    }
+    EXPECT_LE(differentCells.size(), 1u) << "cells other than the cursor's differ, the first at row "
+                                         << differentCells[0] / 80 << " column " << differentCells[0] % 80;
+}
+
+TEST(AnsiToBin, PreviewShowsBlinkingCellsWithTheirCharacters) {
+    fs::path dir = freshFolder();
+    std::string cells;
+    for (int i = 0; i < 2000; ++i) cells += " \x07";
+    cells[0] = 'A', cells[1] = static_cast<char>(0x9E);  // blinking yellow on blue
+    cells[2] = 'A', cells[3] = 0x1E;                     // yellow on blue
+    writeBytes(dir / "in.bin", cells);
+    Outcome out = runTool("ansi_to_bin", {(dir / "in.bin").string(), (dir / "out.bin").string(), "--preview",
+                                          (dir / "preview.png").string()});
+    ASSERT_EQ(out.exitCode, 0) << out.errors;
+    int w = 0, h = 0;
+    std::vector<uint8_t> preview = test_media::readPngRgb(dir / "preview.png", w, h);
+    ASSERT_EQ(w, 720);
+    ASSERT_EQ(h, 400);
+    int yellow = 0, blue = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const uint8_t* blinking = &preview[(static_cast<size_t>(y) * 720 + x) * 3];
+            const uint8_t* steady = blinking + 9 * 3;
+            EXPECT_TRUE(std::equal(blinking, blinking + 3, steady)) << "dot " << x << " of line " << y;
+            yellow += blinking[0] == 255 && blinking[1] == 255 && blinking[2] == 85;
+            blue += blinking[0] == 0 && blinking[1] == 0 && blinking[2] == 170;
+        }
+    }
+    EXPECT_GT(yellow, 10) << "the character's dots";
+    EXPECT_GT(blue, 60) << "the background, without the bright bit";
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// make_loader_exe: LOADER.EXE with the user's assets in its slots, every other
+// byte as the build made it; an input or template it cannot use writes
+// nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/assetkit/exe_slots.h"
+#include "host/assetkit/song_import.h"
+#include "tool_runner.h"
+
+namespace {
+
+using namespace asset_tools;
+namespace fs = std::filesystem;
+
+fs::path sample(const char* name) { return sourceDir() / "tests/host/assetkit/own_loader" / name; }
+fs::path builtExe() { return toolPath("dos/LOADER.EXE"); }
+
+std::vector<uint8_t> toBytes(const std::vector<unsigned char>& v) { return std::vector<uint8_t>(v.begin(), v.end()); }
+
+TEST(LoaderExeWriter, FillsTheSlotsWithWhatTheToolsMakeAndLeavesTheRest) {
+    fs::path dir = freshFolder();
+    Outcome made = runTool("make_loader_exe",
+                           {"--picture", sample("photo.png").string(), "--end-screen", sample("bbs.ans").string(),
+                            "--song", sample("tune.mid").string(), (dir / "MYBBS.EXE").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    ASSERT_EQ(runTool("png_to_picture",
+                      {sample("photo.png").string(), (dir / "picture.bin").string(), (dir / "palette.bin").string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runTool("ansi_to_bin", {sample("bbs.ans").string(), (dir / "end_screen.bin").string()}).exitCode, 0);
+    std::vector<uint8_t> song;
+    ASSERT_TRUE(assetkit::importSong(sample("tune.mid").string(), song).ok());
+
+    std::vector<uint8_t> exe = toBytes(readBytes(dir / "MYBBS.EXE")), original = toBytes(readBytes(builtExe()));
+    ASSERT_EQ(exe.size(), original.size());
+    assetkit::ExeLayout layout;
+    std::string error;
+    ASSERT_TRUE(assetkit::readExeLayout(exe, layout, error)) << error;
+    const struct {
+        const char* tag;
+        std::vector<uint8_t> bytes;
+    } expected[] = {
+        {"PICT", toBytes(readBytes(dir / "picture.bin"))},
+        {"PALE", toBytes(readBytes(dir / "palette.bin"))},
+        {"TEXT", toBytes(readBytes(dir / "end_screen.bin"))},
+        {"SONG", song},
+    };
+    std::vector<bool> inSlot(exe.size(), false);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.tag);
+        const assetkit::ExeSlot* slot = layout.find(e.tag);
+        ASSERT_NE(slot, nullptr);
+        std::vector<uint8_t> held = assetkit::slotBytes(exe, *slot);
+        ASSERT_GE(held.size(), e.bytes.size());
+        EXPECT_TRUE(std::equal(e.bytes.begin(), e.bytes.end(), held.begin()));
+        for (size_t i = e.bytes.size(); i < held.size(); ++i) ASSERT_EQ(held[i], 0) << "slot byte " << i;
+        for (size_t i = 0; i < slot->capacity; ++i) inSlot[slot->fileOffset + i] = true;
+    }
+    size_t changedOutside = 0;
+    for (size_t i = 0; i < exe.size(); ++i) changedOutside += !inSlot[i] && exe[i] != original[i];
+    EXPECT_EQ(changedOutside, 0u) << "bytes changed outside the slots";
+
+    // Nothing chosen: the build's own LOADER.EXE, byte for byte.
+    ASSERT_EQ(runTool("make_loader_exe", {(dir / "SAME.EXE").string()}).exitCode, 0);
+    EXPECT_EQ(toBytes(readBytes(dir / "SAME.EXE")), original);
+}
+
+TEST(LoaderExeWriter, RefusesWhatItCannotUseAndWritesNothing) {
+    fs::path dir = freshFolder();
+    writeBytes(dir / "not.exe", "MZ but nothing else of an executable");
+    std::vector<unsigned char> exe = readBytes(builtExe());
+    // Another program: a 512-byte MZ file, 32 bytes of header, no asset directory.
+    std::string foreign(512, '\x90');
+    const char header[10] = {'M', 'Z', 0, 0, 1, 0, 0, 0, 2, 0};
+    foreign.replace(0, 10, header, 10);
+    writeBytes(dir / "foreign.exe", foreign);
+    // The same EXE whose song slot says 100 bytes.
+    std::string small(exe.begin(), exe.end());
+    size_t mark = small.find(std::string("LOADER ASSETS 1\0", 16));
+    ASSERT_NE(mark, std::string::npos);
+    for (size_t entry = mark + 16; small.compare(entry, 4, "\0\0\0\0", 4) != 0; entry += 12)
+        if (small.compare(entry, 4, "SONG") == 0) small[entry + 8] = 100, small[entry + 9] = 0, small[entry + 10] = 0;
+    writeBytes(dir / "small.exe", small);
+    writeBytes(dir / "tall.ans", std::string(30, '\n') + "x");
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {"a template that is no EXE", {"--template", (dir / "not.exe").string()}, "does not match the file"},
+        {"a template without asset slots", {"--template", (dir / "foreign.exe").string()}, "no asset directory"},
+        {"a song larger than the template's slot",
+         {"--template", (dir / "small.exe").string(), "--song", sample("tune.mid").string()},
+         "SONG slot holds 100 bytes"},
+        {"an end screen that does not fit", {"--end-screen", (dir / "tall.ans").string()}, "below row 25"},
+        {"a missing picture", {"--picture", (dir / "absent.png").string()}, "cannot read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.arguments;
+        args.push_back((dir / "OUT.EXE").string());
+        Outcome out = runTool("make_loader_exe", args);
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.errors.find(c.message), std::string::npos) << out.errors;
+        EXPECT_FALSE(fs::exists(dir / "OUT.EXE"));
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Mode setting, selectBank and the six bank routines: the bytes each writes
+// for each bank, wrap-around at the register's width, and the interrupt flag.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program/display/bank_routines.h"
+#include "program/display/display_state.h"
+#include "program/display/mode_control.h"
+#include "program/loader/program.h"
+#include "platform/backend.h"
+#include "tests/support/scripted_platform.h"
+
+namespace {
+
+using testing_support::Access;
+using testing_support::ScriptedPlatform;
+
+struct BankCase {
+    const char* name;
+    BankRoutine routine;
+    uint16_t bank;
+    std::vector<std::string> traffic;  // ports and BIOS calls, then the final sti
+};
+
+// GC 0x06 reads 0x01 on the scripted Trident: bit 2 is added, bit 0 kept.
+const BankCase bankCases[] = {
+    {"et3000Bank0", bankEt3000, 0, {"out 3cd 40"}},
+    {"et3000Bank1", bankEt3000, 1, {"out 3cd 49"}},
+    {"et3000Bank2", bankEt3000, 2, {"out 3cd 52"}},
+    {"et3000Bank3", bankEt3000, 3, {"out 3cd 5b"}},
+    {"et3000Bank4", bankEt3000, 4, {"out 3cd 64"}},
+    {"et3000Bank8Wraps", bankEt3000, 8, {"out 3cd 40"}},
+    {"et4000Bank0", bankEt4000, 0, {"out 3bf 03", "out 3d8 a0", "out 3cd 00"}},
+    {"et4000Bank1", bankEt4000, 1, {"out 3bf 03", "out 3d8 a0", "out 3cd 11"}},
+    {"et4000Bank4", bankEt4000, 4, {"out 3bf 03", "out 3d8 a0", "out 3cd 44"}},
+    {"et4000Bank16Wraps", bankEt4000, 16, {"out 3bf 03", "out 3d8 a0", "out 3cd 00"}},
+    {"paradiseBank0", bankParadise, 0, {"outw 3ce 050f", "outw 3ce 0009"}},
+    {"paradiseBank1", bankParadise, 1, {"outw 3ce 050f", "outw 3ce 1009"}},
+    {"paradiseBank4", bankParadise, 4, {"outw 3ce 050f", "outw 3ce 4009"}},
+    {"paradiseBank16Wraps", bankParadise, 16, {"outw 3ce 050f", "outw 3ce 0009"}},
+    {"tridentBank0",
+     bankTrident,
+     0,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 020e"}},
+    {"tridentBank1",
+     bankTrident,
+     1,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 030e"}},
+    {"tridentBank2",
+     bankTrident,
+     2,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 000e"}},
+    {"tridentBank3",
+     bankTrident,
+     3,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 010e"}},
+    {"tridentBank4",
+     bankTrident,
+     4,
+     {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 060e"}},
+    {"vesaBank3", bankVesa, 3, {"int10 ax=4f05 bx=0000 cx=0000 dx=0003"}},
+    {"vesaBank4", bankVesa, 4, {"int10 ax=4f05 bx=0000 cx=0000 dx=0004"}},
+    {"none", bankNone, 3, {}},
+};
+
+void PrintTo(const BankCase& c, std::ostream* os) { *os << c.name; }
+
+class BankRoutines : public ::testing::TestWithParam<BankCase> {};
+
+// Through selectBank, called with interrupts on and with them off: it
+// disables them, stores the bank, and the routine ends by enabling them.
+TEST_P(BankRoutines, SelectBankWritesTheTableAndEndsWithInterruptsOn) {
+    for (bool interruptsAtCall : {true, false}) {
+        ScriptedPlatform p;
+        platform::ScopedBinding bind(p);
+        startProgram();
+        p.interruptsEnabled = interruptsAtCall;
+        p.onIn = [](uint16_t port) -> uint8_t { return port == 0x3CF ? 0x01 : port == 0x3C5 ? 0x33 : 0xFF; };
+        displayState.bankRoutine = GetParam().routine;
+        selectBank(GetParam().bank);
+
+        std::vector<std::string> expected = {"cli"};
+        expected.insert(expected.end(), GetParam().traffic.begin(), GetParam().traffic.end());
+        expected.push_back("sti");
+        EXPECT_EQ(p.texts({Access::Kind::in, Access::Kind::out, Access::Kind::outWord, Access::Kind::videoBios,
+                           Access::Kind::cli, Access::Kind::sti}),
+                  expected);
+        EXPECT_EQ(displayState.currentBank, GetParam().bank);
+        EXPECT_TRUE(p.interruptsEnabled);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BankRoutines, ::testing::ValuesIn(bankCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// bankTrident and bankParadise take the bank from currentBank, which
+// selectBank has stored; the argument is the same number.
+TEST(BankRoutinesDirect, TridentAndParadiseReadCurrentBank) {
+    ScriptedPlatform p;
+    platform::ScopedBinding bind(p);
+    startProgram();
+    p.onIn = [](uint16_t) -> uint8_t { return 0x00; };
+    displayState.currentBank = 1;
+    bankParadise(4);
+    bankTrident(4);
+    const auto words = p.texts({Access::Kind::outWord});
+    EXPECT_EQ(words, (std::vector<std::string>{"outw 3ce 050f", "outw 3ce 1009", "outw 3ce 0406", "outw 3c4 030e"}));
+}
+
+struct ModeCase {
+    const char* name;
+    uint16_t DisplayState::*flag;
+    const char* call;
+};
+
+const ModeCase modeCases[] = {
+    {"vesa", &DisplayState::isVesa, "int10 ax=4f02 bx=0101 cx=0000 dx=0000"},
+    {"trident", &DisplayState::isTrident, "int10 ax=005d bx=0000 cx=0000 dx=0000"},
+    {"paradise", &DisplayState::isParadise, "int10 ax=005f bx=0000 cx=0000 dx=0000"},
+    {"tseng", &DisplayState::isTseng, "int10 ax=002e bx=0000 cx=0000 dx=0000"},
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphicsMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(GraphicsMode, OneBiosCallThenNoBankAnd640x480) {
+    ScriptedPlatform p;
+    platform::ScopedBinding bind(p);
+    startProgram();
+    displayState.*(GetParam().flag) = 1;
+    displayState.isEt4000 = 1;  // not consulted: an ET4000 sets the ET3000's mode
+    setGraphicsMode();
+    EXPECT_EQ(p.texts({Access::Kind::videoBios}), std::vector<std::string>{GetParam().call});
+    EXPECT_EQ(displayState.currentBank, 0xFFFF);
+    EXPECT_EQ(displayState.screenWidth, 640);
+    EXPECT_EQ(displayState.screenHeight, 480);
+    EXPECT_TRUE(p.texts({Access::Kind::cli, Access::Kind::sti}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GraphicsMode, ::testing::ValuesIn(modeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The flags are taken in the order VESA, Trident, Paradise, Tseng.
+TEST(GraphicsModeOrder, FirstFlagSetDecides) {
+    ScriptedPlatform p;
+    platform::ScopedBinding bind(p);
+    startProgram();
+    displayState.isTseng = 1;
+    displayState.isParadise = 1;
+    displayState.isTrident = 1;
+    setGraphicsMode();
+    EXPECT_EQ(p.texts({Access::Kind::videoBios}), std::vector<std::string>{"int10 ax=005d bx=0000 cx=0000 dx=0000"});
+}
+
+TEST(GraphicsModeOrder, NoKindMeansNoCallAndNoChange) {
+    ScriptedPlatform p;
+    platform::ScopedBinding bind(p);
+    startProgram();
+    displayState.isEt4000 = 1;
+    setGraphicsMode();
+    EXPECT_TRUE(p.log.empty());
+    EXPECT_EQ(displayState.currentBank, 0);
+    EXPECT_EQ(displayState.screenWidth, 0);
+    EXPECT_EQ(displayState.screenHeight, 0);
+}
+
+TEST(TextMode, TwoCallsTwoIdenticalModeSetsAndNoFieldChanges) {
+    ScriptedPlatform p;
+    platform::ScopedBinding bind(p);
+    startProgram();
+    displayState.isTseng = 1;
+    displayState.bankRoutine = bankEt3000;
+    setGraphicsMode();
+    displayState.currentBank = 4;
+    p.clear();
+    const DisplayState before = displayState;
+    setTextMode();
+    setTextMode();
+    EXPECT_EQ(p.texts({Access::Kind::videoBios}), (std::vector<std::string>{"int10 ax=0003 bx=0000 cx=0000 dx=0000",
+                                                                            "int10 ax=0003 bx=0000 cx=0000 dx=0000"}));
+    EXPECT_EQ(p.log.size(), 2u);
+    EXPECT_EQ(displayState.currentBank, before.currentBank);
+    EXPECT_EQ(displayState.screenWidth, before.screenWidth);
+    EXPECT_EQ(displayState.screenHeight, before.screenHeight);
+    EXPECT_EQ(displayState.bankRoutine, before.bankRoutine);
+}
+
+}  // namespace
