@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/assetkit/asset_choice.h"
 #include "host/frontend/key_script.h"
 #include "host/frontend/picture_placement.h"
 #include "machine/clock.h"
@@ -30,8 +31,7 @@ struct Options {
     std::string tracePath;        // empty: no trace
     bool endScreen = true;        // print the final text screen to the terminal
     // The program image's own assets instead of the built-in ones (empty: built in).
-    std::string picturePath, endScreenPath, songPath;
-    std::string cycleRamp;          // --ramp FROM:TO for a converted picture, empty: the default
+    assetkit::AssetChoice assets;
     std::string endScreenAnsiPath;  // empty: the end screen is not written as ANSI art
     // How long the outputs that follow time keep the end screen after the program exits.
     machine::Nanoseconds hold = 3 * machine::nsPerSecond;

@@ -6,7 +6,7 @@
 namespace frontend {
 
 bool placeOwnAssets(const Options& options, std::vector<std::string>& notes, std::string& error) {
-    assetkit::AssetChoice choice{options.picturePath, options.endScreenPath, options.songPath, options.cycleRamp};
+    const assetkit::AssetChoice& choice = options.assets;
     // An output over an input would replace the user's own file with the run's.
     std::vector<std::string> outputs = {options.wavPath, options.recordPath, options.tracePath};
     for (const ScreenshotRequest& shot : options.screenshots) outputs.push_back(shot.path);

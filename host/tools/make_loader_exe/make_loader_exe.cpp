@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/assetkit/asset_choice.h"
+#include "host/assetkit/asset_options.h"
 #include "host/assetkit/exe_slots.h"
 #include "host/assetkit/file_bytes.h"
 #include "host/file_output/output_group.h"
@@ -27,14 +28,37 @@ namespace {
 constexpr int exitBadInput = 2;
 constexpr int exitCannotWrite = 1;
 
+// The tool's options: the loader's asset options, and the template.
+std::vector<options::Group> optionTable(assetkit::AssetChoice& choice, std::string& templatePath, bool& help) {
+    return {{"Options:",
+             assetkit::assetOptions(choice),
+             ""},
+            {"",
+             {{"--template", "LOADER.EXE", options::Takes::fileName,
+               "the LOADER.EXE whose asset slots are filled (default: the one the build made, carried inside "
+               "this program)",
+               [&templatePath](const std::string& v) {
+                   templatePath = v;
+                   return std::string();
+               }},
+              {"--help", "", options::Takes::nothing, "this text",
+               [&help](const std::string&) {
+                   help = true;
+                   return std::string();
+               },
+               "-h", true}},
+             "What is not given stays the built-in asset."}};
+}
+
 int usage(std::FILE* to = stderr) {
+    assetkit::AssetChoice choice;
+    std::string templatePath;
+    bool help = false;
     std::fprintf(to,
-                 "usage: make_loader_exe [--picture FILE.png] [--ramp FROM:TO] [--end-screen FILE] [--song FILE]\n"
-                 "                       [--template LOADER.EXE] OUTPUT.EXE\n"
-                 "Writes OUTPUT.EXE: LOADER.EXE for a 386 under DOS, carrying the picture (an indexed 640x480 PNG\n"
-                 "as it is, its entries 234-249 cycling; any other PNG converted to 234 colours), the end screen\n"
-                 "(ANSI art or a 4000-byte .bin, rows 24 and 25 blank) and the song (CMF, or a MIDI file\n"
-                 "converted); what is not given stays the built-in asset.\n");
+                 "usage: make_loader_exe [OPTIONS] OUTPUT.EXE\n"
+                 "Writes OUTPUT.EXE: LOADER.EXE for a 386 under DOS, carrying your own picture,\n"
+                 "end screen and song, read and checked as the loader reads them.\n\n%s",
+                 options::help(optionTable(choice, templatePath, help)).c_str());
     return to == stderr ? exitBadInput : 0;
 }
 
@@ -56,27 +80,20 @@ bool isDosName(const std::string& path) {
 int main(int argc, char** argv) {
     assetkit::AssetChoice choice;
     std::string templatePath, output;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string* target = arg == "--picture"      ? &choice.picturePath
-                              : arg == "--ramp"       ? &choice.cycleRamp
-                              : arg == "--end-screen" ? &choice.endScreenPath
-                              : arg == "--song"       ? &choice.songPath
-                              : arg == "--template"   ? &templatePath
-                                                      : nullptr;
-        if (arg == "--help" || arg == "-h") return usage(stdout);
-        if (target != nullptr) {
-            if (i + 1 >= argc) return fail("option " + arg + " needs a value", exitBadInput);
-            *target = argv[++i];
-        } else if (arg.rfind("--", 0) == 0 || !output.empty()) {
-            return usage();
-        } else {
-            output = arg;
-        }
+    bool help = false;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error = options::parse(optionTable(choice, templatePath, help), args, [&output](const std::string& arg) {
+        if (!output.empty()) return "one OUTPUT.EXE only, and \"" + arg + "\" is a second";
+        output = arg;
+        return std::string();
+    });
+    if (help) return usage(stdout);
+    if (!error.empty()) {
+        fail(error, exitBadInput);
+        return usage();
     }
     if (output.empty()) return usage();
 
-    std::string error;
     if (!assetkit::outputsSpareInputs({choice.picturePath, choice.endScreenPath, choice.songPath, templatePath},
                                       {output}, error))
         return fail(error, exitBadInput);

@@ -191,6 +191,9 @@ TEST(CommandLine, BadInputsAreErrorsThatNameTheProblem) {
         {{"--sb-port", " 220"}, {"\" 220\"", "0x210"}},
         {{"--sb-port", "+220"}, {"\"+220\"", "0x210"}},
         {{"--hold", "-1"}, {"--hold", "seconds"}},
+        // --ramp takes two colours, not a file name, and says so.
+        {{"--ramp="}, {"--ramp", "FROM:TO"}},
+        {{"--ramp", "blue"}, {"\"blue\"", "000c30:90ffff"}},
     };
     for (const Bad& b : cases) {
         CommandLine c = parse(b.args);
