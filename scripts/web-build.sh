@@ -29,7 +29,7 @@ fi
 
 # The npm packages, installed from the lock file when missing or out of date.
 if [ ! -f targets/web/node_modules/.package-lock.json ] || [ targets/web/package-lock.json -nt targets/web/node_modules/.package-lock.json ]; then
-  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  (cd targets/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 dist=targets/web/node_modules/emulators/dist
