@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's sound path: one second of the card's samples resampled to a
 // 48 kHz device, with the drift control running.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard bytes through the controller and a handler on vector 9: the BIOS's
 // INT 9 alone (A pressed and released), and the loader's guard in front of it
 // (a storm of random bytes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture reveal: 307,200 putPixel calls through the platform onto the
 // machine's banked window, and one putPixel in the current bank.
 #include <benchmark/benchmark.h>

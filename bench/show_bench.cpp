@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole show, headless and unthrottled, Escape at 12 s as a viewer would:
 // how many seconds of the virtual PC one second of the host runs.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Synthesis speed of the Sound Blaster's OPL2: one second of audio with nine
 // notes sounding, rendered from register writes on the virtual clock.
 #include <benchmark/benchmark.h>

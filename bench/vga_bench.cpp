@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering one frame for the front end, in both modes.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's scaling on the surface path, one 640x480 frame: the
 // whole-factor enlargement against SDL's nearest stretch to the same size,
 // and the one-pass sharp scaling against SDL's two steps (enlargement, then

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # DOS-side code may include only <cstdint>, <cstddef> and our own headers from
 # the program's folders and platform/platform.h.
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")

@@ -1,1 +1,2 @@
+// SPDX-License-Identifier: MIT
 // Keeps a library with no sources of its own yet buildable.

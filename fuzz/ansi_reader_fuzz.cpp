@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: every input is taken as an end screen twice, as ANSI art
 // and as a BIN dump, as the loader and ansi_to_bin read one. The reader must
 // answer every input with a screen or a message, within the 80x25 cells; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: every input is taken as a CMF file and played by the FM
 // music driver on a fresh machine, the song at the very end of its segment,
 // with every far read and write checked against the song, its instrument

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: every input is taken as the user's song, as the loader and
 // make_loader_exe read one: a CMF file checked as our driver plays it, or a
 // Standard MIDI File converted to CMF and checked the same way. Every input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fields of the BIOS data area at segment 0x0040 (linear 0x400), as the PC
 // BIOS keeps them.
 #pragma once

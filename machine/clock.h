@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Virtual time. Every platform operation costs virtual time from the CPU
 // profile; devices look at the clock, never at wall time.
 #pragma once

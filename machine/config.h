@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the virtual PC is built of. The command line fills it; tests build
 // their own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/dos.h"
 
 #include "machine/errors.h"

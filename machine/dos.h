@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS's INT 21h services that a program like ours uses: print a "$"-ended
 // string (AH=09h) and print a character (02h), both to the screen through the
 // video BIOS and to the host's standard output, get/set a vector (35h/25h),

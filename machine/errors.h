@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run of the program on the machine ends other than by returning.
 // Devices never throw; these come from the CPU side of the machine (DOS's
 // terminate call, a reset, a jump into memory that holds no code) or from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual PC: one clock, memory, the interrupt flag and vector table, the
 // PIC and PIT, and the devices, built from a MachineConfig. Each test builds a
 // fresh one; nothing here is global.

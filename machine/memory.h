@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 1 MB real-mode address space.
 //
 //   00000-003FF  interrupt vector table

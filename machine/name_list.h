@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of a table's entries, comma-separated ("386, 486, pentium"): the
 // list a message gives of what may be asked for.
 #pragma once

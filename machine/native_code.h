@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the machine finds our native code behind a far address.
 //
 // The machine runs no x86 instructions. Code that the vector table or a far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The master 8259A interrupt controller at ports 0x20/0x21.
 //
 // IRQ n is requested by its device; once acknowledged it stays in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/pit.h"
 
 #include "machine/machine.h"

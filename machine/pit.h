@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8253/8254 programmable interval timer, channel 0 on IRQ0.
 //
 // Input clock 1,193,182 Hz. Port 0x43 takes the control byte (bits 7-6 channel,

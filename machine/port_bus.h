@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O port space. A device registers a handler for the ports it decodes;
 // ports that nothing decodes read 0xFF and drop writes, as on an ISA bus with
 // nothing driving the data lines.

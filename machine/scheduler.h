@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device events on the virtual clock: a retrace edge, a timer tick, a key byte.
 // A handful of slots, one per device timer; the machine runs every slot whose
 // time has come, in time order, before it carries out the next operation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS's timer tick: the handler on vector 8 that IRQ0 enters 18.2 times
 // a second. It counts the ticks at 0040:006C (wrapping at midnight and
 // setting the flag at 0040:0070), calls INT 1Ch and sends the EOI.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/trace.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A readable record of what the program did to the machine: one line per port
 // access, BIOS or DOS call, far call, vector write and hardware interrupt, each
 // with its virtual time in seconds:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host side of the platform: whatever provides the operations of platform.h
 // implements this interface. The virtual PC binds one (machine_binding.h);
 // tests bind a scripted one that records every access.

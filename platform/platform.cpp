@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Forwards each platform operation to the bound backend.
 #include "platform/backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC platform: the only door from the DOS-side code (loader, display,
 // effects, sound, driver) to DOS, the BIOS and the hardware.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds with a preset of CMakePresets.json: "default" into
 # build/ unless $LOADER_PRESET names another (release, make, sanitize, fuzz)
 # and $LOADER_BUILD_DIR another folder. Extra arguments go to cmake.

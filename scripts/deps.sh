@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build, the tests and the show need.
 # As root it runs apt-get; otherwise it prints the exact line to run and stops.
 # "deps.sh web" installs what the web page's build and browser check need instead;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs LOADER.EXE in DOSBox 0.74 on five machines and compares each run with
 # the virtual PC on what does not depend on DOSBox's wall-clock pace:
 #   svga_et4000, svga_paradise, svga_s3 (VESA): the picture after the reveal,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds LOADER.EXE and runs it in DOSBox:  scripts/dosbox.sh [MACHINE] [EXE]
 # MACHINE is a DOSBox machine type (default svga_et4000; also svga_s3 for a
 # VESA BIOS, svga_paradise, svga_et3000, vgaonly). EXE defaults to the one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzes the FM music driver's CMF reader, the end screen's ANSI/BIN reader and
 # the song's CMF check and MIDI converter, each for a bounded time (default
 # 60 s): builds the libFuzzer targets with clang into build-fuzz/ and runs each

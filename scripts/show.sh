@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the loader and runs the show: in a window when there is a display,
 # headless otherwise. Arguments go to the loader (see: build/loader --help).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs the tests: the test preset named like the build
 # preset ($LOADER_PRESET, "default": every test, the soak included), in
 # $LOADER_BUILD_DIR when set. `LOADER_TESTS=fast` leaves the soak out.

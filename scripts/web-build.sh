@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Assembles the web page into build/web/ (or $LOADER_WEB_DIR): the page, DOSBox
 # as WebAssembly from the emulators package, its licence, and LOADER.EXE.
 #   scripts/web-build.sh              the EXE of the default build (build/dos/LOADER.EXE)

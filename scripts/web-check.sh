@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the web page in headless Chromium against the virtual PC: builds the
 # loader and the page, takes the virtual PC's pictures of the same show
 # (ET4000, Sound Blaster), tests the check's picture logic, serves the page on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the web page (scripts/web-build.sh, with its optional LOADER.EXE path)
 # and serves it on http://127.0.0.1:8080/ (port: $LOADER_WEB_PORT) until Ctrl+C.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window's CPU share: the loader's window run, and DOSBox 0.74 running a
 # DOS program with the same kind of show, one after the other in the same
 # private Xvfb display, at the same window sizes. For each run it samples utime+stime of

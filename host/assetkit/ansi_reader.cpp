@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ANSI art as the BBS terminals of the time drew it: printable bytes go to the
 // cursor and move it right; a character that would land past column 80 wraps
 // to the next row first (the cursor waits at the edge until then, so a full

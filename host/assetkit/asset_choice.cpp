@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/asset_choice.h"
 
 #include "host/assetkit/end_screen_import.h"

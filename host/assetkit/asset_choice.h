@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's choice of assets, as the loader's options and the EXE builder's
 // name them, read and checked into the assets themselves.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/asset_options.h"
 
 #include "host/assetkit/picture_import.h"

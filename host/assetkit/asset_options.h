@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options that choose the program's own assets: one table, shared by the
 // loader's command line and make_loader_exe, so both take and explain them
 // alike.

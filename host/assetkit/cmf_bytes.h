@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two number forms a CMF file is written in: a little-endian 16-bit word
 // in its header, and the MIDI variable-length quantity that leads every music
 // event (seven bits a byte, most significant first, top bit set on all but

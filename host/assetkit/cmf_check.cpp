@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A CMF file walked the way our driver plays it: delta times of at most four
 // bytes, running status, system-exclusive and meta events skipped by their
 // length, the end-of-track event FF 2F 00 ending the music.

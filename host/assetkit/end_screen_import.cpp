@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/end_screen_import.h"
 
 #include "host/assetkit/file_bytes.h"

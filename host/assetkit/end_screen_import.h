@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end screen from a user's file: ANSI art (.ans and anything else, with or
 // without a SAUCE record) or a raw BIN dump of 4,000 bytes (a name ending in
 // .bin, or a SAUCE record that says BinaryText).

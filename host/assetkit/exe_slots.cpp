@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/exe_slots.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The asset slots of a finished LOADER.EXE (targets/dos/README.md): the file holds an
 // asset directory, found by its 16-byte mark "LOADER ASSETS 1" and a NUL,
 // followed by 12-byte entries (a 4-character tag, the slot's distance in bytes

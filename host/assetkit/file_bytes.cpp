@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/file_bytes.h"
 
 #include <sys/stat.h>

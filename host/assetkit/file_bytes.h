@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole input file in memory, with a message that names the file when it
 // cannot be read.
 #pragma once

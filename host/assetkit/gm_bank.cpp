@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/gm_bank.h"
 
 namespace assetkit {

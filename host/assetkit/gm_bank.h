@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our own FM instrument bank for songs converted from General MIDI: one OPL2
 // sound for each of the sixteen General MIDI instrument families (programs
 // 8f to 8f + 7 share family f) and the five drums of the OPL2's rhythm mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/image_slots.h"
 
 #include <algorithm>

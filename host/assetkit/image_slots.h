@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fills the asset slots of the program image (program/assets/embedded_slots.h) before
 // the program runs: the host's counterpart of an EXE builder filling the slots
 // of LOADER.EXE. The program then finds its assets where it always does and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What reading a user's asset found: an error that says what is wrong and
 // what would be valid, or notes on what the conversion did.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout, from the Standard MIDI File description: chunks of a 4-byte
 // type and a big-endian 32-bit length; "MThd" (format, track count,
 // division), then "MTrk" chunks of delta-timed events. A delta time is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Standard MIDI File (format 0 or 1) read into one time-ordered list of
 // events, each with its time in seconds (the tempo map and the file's
 // division applied).

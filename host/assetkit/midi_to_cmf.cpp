@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/midi_to_cmf.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Standard MIDI File (format 0 or 1) made into a CMF song for our driver.
 //
 // - Time: every event's moment in seconds (the tempo map applied) becomes a

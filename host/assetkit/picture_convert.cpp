@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/picture_convert.h"
 
 #include <libimagequant.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A true-colour picture turned into the loader's 640x480 of at most 234
 // colours: scaled by pixman, reduced and dithered by libimagequant.
 #pragma once

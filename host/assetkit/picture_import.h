@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture from a user's PNG.
 //
 // An indexed PNG of 640x480 is taken as it is: its pixel indices are the

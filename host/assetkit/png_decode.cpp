@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/png_decode.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PNG file in memory decoded by libpng, either as its own palette indices
 // (an indexed PNG) or as 8-bit RGBA.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/assetkit/song_import.h"
 
 #include "host/assetkit/file_bytes.h"

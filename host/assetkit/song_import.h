@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song from a user's file: a CMF file, checked against what the loader and
 // our driver read, or a Standard MIDI File (format 0 or 1) converted to CMF.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 80x25 text screen being filled from ANSI art or a raw BIN dump.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One output file, written so that nothing of value is lost on the way:
 //
 // - the bytes go to a temporary file in the target's folder, created

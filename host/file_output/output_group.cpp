@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/file_output/output_group.h"
 
 namespace file_output {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outputs of one run of a program, written together: no two on one file,
 // and none renamed into place until every one of them was written without
 // error. A failed run leaves every target as it was.

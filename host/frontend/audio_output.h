@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card's sound through SDL's default audio device, opened at the device's
 // own rate. An AudioPacer resamples every sample to the device and to its
 // clock's drift, keeping a short lead queued ahead of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/audio_pacer.h"
 
 #include <samplerate.h>

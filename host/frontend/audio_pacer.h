@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card's sound on its way to an audio device that keeps time by its own
 // clock. The card makes 49,716 samples a second of virtual time, the window
 // holds virtual time to the host's clock, and the device plays at its own

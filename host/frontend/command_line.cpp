@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/command_line.h"
 
 #include <cstdlib>

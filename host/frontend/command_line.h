@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's command line: parsed into Options without side effects, so that
 // a bad option is reported before anything is built, opened or written.
 #pragma once

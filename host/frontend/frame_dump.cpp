@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/frame_dump.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame dump: one PNG per vertical retrace into a folder, frame_000001.png,
 // frame_000002.png, ... Each file appears under its name when complete. A
 // frame whose picture did not change since the previous one is the previous

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/headless_runner.h"
 
 #include "machine/machine.h"

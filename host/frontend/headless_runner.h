@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run without a window or audio device: the machine runs as fast as the
 // host allows, and only the files asked for see its frames and sound.
 #pragma once

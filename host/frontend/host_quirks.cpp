@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/host_quirks.h"
 
 #include <SDL_syswm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window's host libraries would otherwise do to the process: Xlib
 // ends it with status 1 when the window or the display goes away, ALSA fills
 // stderr when there is no sound card. Both come in with SDL; nothing here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host keyboard as the PC's: an SDL scancode (a key's position, whatever
 // the host's layout) to the key of a 101/102-key PC keyboard in the same place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key scripts: keys pressed and released at moments of virtual time, typed on
 // the command line as comma-separated items
 //

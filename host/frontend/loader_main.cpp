@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/loader_main.h"
 
 #include <fcntl.h>

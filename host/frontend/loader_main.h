@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader program as the shell sees it: command line in, exit status out.
 #pragma once
 

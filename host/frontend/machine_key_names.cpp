@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/key_script.h"
 #include "machine/keyboard/key_names.h"
 

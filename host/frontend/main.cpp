@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader: builds the virtual PC from the command line and runs the
 // program on it (see loader --help).
 #include <string>

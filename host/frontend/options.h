@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the command line asks for: the machine to build and what to do with
 // the run. It configures the virtual PC and the front end; the program itself
 // takes no command line.

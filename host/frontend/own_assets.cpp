@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/own_assets.h"
 
 #include "host/assetkit/asset_choice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's own picture, end screen and song (--picture, --end-screen,
 // --song), read and checked, then placed in the program image's asset slots
 // before the program starts.

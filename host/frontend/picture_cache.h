@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame of the VGA's picture, rendered again only when the picture's
 // stamp has moved since the last rendering: much of the time a retrace shows
 // the picture of the one before (the palette cycles on every other retrace).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/picture_placement.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where and how the window draws the picture. The monitor shows every mode
 // at 4:3: the 640x480 graphics with square pixels, the 720x400 text with its
 // dots a little taller than wide. Pixel art and text stay sharp when every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/pixel_repeat.h"
 
 #include <algorithm>

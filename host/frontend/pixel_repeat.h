@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole-factor enlargement of a frame: every pixel becomes a block of
 // repeatX x repeatY pixels. Each row of blocks is written once and copied
 // down, which is quicker than SDL's general nearest-neighbour stretch, whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/png_writer.h"
 
 #include "host/file_output/output_group.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files of frames: 8-bit RGB, no alpha, encoded in memory so that the
 // bytes can go through the output writer (and be written again for a frame
 // that did not change).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/run_outputs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files a run writes: screenshots, the frame dump, WAV, video, trace, the
 // end screen as ANSI art. open() checks every name and path and creates every
 // file (as a temporary file beside its target) before the run starts, so that

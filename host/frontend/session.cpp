@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/session.h"
 
 #include "program/loader/program.h"

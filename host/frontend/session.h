@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the loader on a freshly built machine: power-on, DOS idling at
 // its prompt until the program starts (keys typed meanwhile wait in the BIOS
 // queue), then the program, until it exits.

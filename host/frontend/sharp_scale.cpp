@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/sharp_scale.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scaling by a factor that is no whole number while keeping pixel art sharp:
 // the result is what repeating every pixel repeatX x repeatY times and then
 // filtering that enlargement linearly to the target size would give, computed

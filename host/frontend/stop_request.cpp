@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/stop_request.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a run was stopped from outside the program, and the signal handlers
 // that ask for it. A handler only sets a flag; the retrace hook, which runs on
 // the machine's own thread, turns it into Machine::requestStop().

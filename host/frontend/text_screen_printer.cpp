@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/text_screen_printer.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screen as a terminal shows it: each cell's CP437 character as UTF-8,
 // in colour (each attribute as ANSI colours, reset at the end of every row so
 // no background runs on past the last column) or as plain text; and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/video_recorder.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A video of the run with its sound, made by ffmpeg. Frames go down a pipe to
 // an ffmpeg that encodes them into a scratch file beside the target, the
 // sound into a scratch WAV beside it; finish() muxes the two into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/frontend/wav_writer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A WAV file written as the sound is made: 16-bit PCM, mono. The samples go to
 // a temporary file beside the target; finish() fills in the header's sizes.
 // A RIFF file counts its bytes in 32 bits: at the format's limit (about 12

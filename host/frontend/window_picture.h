@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture in the window, scaled as picture_placement.h says. On a real
 // GPU SDL's accelerated renderer draws it through a texture. Where OpenGL
 // would run on Mesa's software rasteriser (llvmpipe: a display without a GPU,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run in a window with sound (SDL2): each retrace's picture is shown at
 // 4:3, sharp (see picture_placement.h) and black around it; F11 or Alt+Enter
 // toggles full screen; keys go to the machine's keyboard as they happen; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line options declared once, as data: each option's name, the value
 // it takes, its help text and what it does with the value. The parser and the
 // help text are both made from the same table, so they cannot drift apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/png_file/png_file.h"
 
 #include <png.h>

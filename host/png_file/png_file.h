@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG encoding for every picture the project writes, through libpng: frames,
 // screenshots and previews as 8-bit RGB; pictures with their DAC palettes as
 // 8-bit indexed. Encoded in memory, so the bytes can go through any writer.

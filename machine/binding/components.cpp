@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/binding/components.h"
 
 #include "program/driver/driver_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/binding/machine_binding.h"
 
 #include "machine/errors.h"

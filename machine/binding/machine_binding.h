@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binds the platform operations to the virtual PC: each operation is charged
 // to the machine's clock and carried out on its devices, memory and vectors.
 #pragma once

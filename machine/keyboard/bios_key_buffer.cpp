@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/keyboard/bios_key_buffer.h"
 
 #include "machine/keyboard/bios_key_flags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS's type-ahead ring at 0040:001E: 16 words of scan<<8 | ASCII, head
 // at 0040:001A (next to read) and tail at 0040:001C (next free), both offsets
 // from segment 0x0040; the bounds come from 0040:0080 and 0040:0082 as on an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard BIOS's fields in the BIOS data area and their bits.
 #pragma once
 

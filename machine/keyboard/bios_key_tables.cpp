@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/keyboard/bios_key_tables.h"
 
 namespace machine {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The US keyboard BIOS's translation of a make code into the word it queues,
 // scan<<8 | ASCII, for each state of the modifiers (IBM AT enhanced BIOS).
 // A word of 0 means the combination gives no key. Words with ASCII E0h (grey

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the machine names a key: its scan code set 1 make code, with 0xE000
 // added for the keys that send an 0xE0 prefix (the 101-key additions). The
 // key's release is the make code with bit 7 set. Pause, which sends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard's keys by name, as key scripts and error messages spell them:
 // "esc", "enter", "a", "f1", "lshift", "up", "kp7", "pause", ...
 #pragma once

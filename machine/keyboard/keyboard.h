@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's keyboard: the keyboard itself (KeyboardDevice), the 8042
 // controller at ports 0x60/0x64 (KeyboardController), port 0x61
 // (SystemControlPort), and the keyboard BIOS: the handler on vector 9

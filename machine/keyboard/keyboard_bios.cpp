@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/keyboard/keyboard_bios.h"
 
 #include "machine/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS's keyboard interrupt handler on vector 9, entered by IRQ1, as an
 // AT BIOS does it:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AT's 8042 keyboard controller at ports 0x60 and 0x64.
 //
 //   port 0x60 read   output buffer: the last byte loaded. Reading clears OBF,

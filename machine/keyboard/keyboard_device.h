@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard itself: the keys held down, the typematic repeat, the bytes it
 // has yet to send to the controller, and its answers to commands.
 //

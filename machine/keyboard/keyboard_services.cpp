@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/keyboard/keyboard_services.h"
 
 #include "machine/keyboard/bios_key_buffer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // INT 16h, the keyboard BIOS services:
 //
 //   AH=00h  wait for a key, remove it, AX = scan<<8 | ASCII

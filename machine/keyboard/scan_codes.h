@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the keyboard sends for a key, in scan code set 1 (the set the AT's
 // 8042 translates everything into, and what software reads at port 0x60).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/keyboard/system_control_port.h"
 
 #include "machine/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port 0x61, port B of the 8255 PPI (on the AT, the system control port).
 //
 //   bit 7  write: keyboard acknowledge. The XT's INT 9 handler pulses it high

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Sound Blaster's digital sound processor as a detecting program sees it:
 // the reset handshake, the two status ports and the byte-wide command port.
 // No sampled sound is played; commands with data bytes are parsed so that a

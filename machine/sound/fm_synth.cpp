@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/sound/fm_synth.h"
 
 #include <adplug/nemuopl.h>

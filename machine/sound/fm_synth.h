@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The synthesis half of the OPL2: libadplug's Nuked OPL3 core, fed register
 // values and asked for samples. It knows nothing of time, timers or status;
 // Opl2 owns those and decides when each write reaches it.

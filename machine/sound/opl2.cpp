@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/sound/opl2.h"
 
 #include <cstddef>

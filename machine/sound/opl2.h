@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OPL2 (YM3812) at its chip boundary: the index latch, the status
 // register and the two timers live here, on the virtual clock; the sound
 // itself comes from FmSynth. Every register write is stamped with the sample

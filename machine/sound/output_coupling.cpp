@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/sound/output_coupling.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Sound Blaster's output stage is AC-coupled: a capacitor in series with
 // the line out passes the music and blocks any steady level. Its corner lies
 // far below hearing (2 Hz here), so the chip's DC offset (the OPL2's output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/sound/sound_blaster.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Sound Blaster 2.0: a DSP and an OPL2 decoded at a base port, each
 // present or absent as the machine's SoundConfig says, and the card's audio
 // for the front end.

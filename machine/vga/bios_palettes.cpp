@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/vga/bios_palettes.h"
 
 namespace machine {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours the video BIOS loads into the DAC at a mode set.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/vga/chipset.h"
 
 #include "machine/vga/registers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A SuperVGA chipset personality: the extension registers a chip decodes on
 // top of the standard VGA, how it maps its banks into the CPU window, and
 // what its BIOS does at a mode set. The base class is the plain IBM VGA: no

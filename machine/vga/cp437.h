@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA's character generator is code page 437: these are the Unicode
 // characters its 256 glyphs show.
 #pragma once

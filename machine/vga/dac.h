@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA DAC: 256 colour registers of three 6-bit components, reached
 // through a write index (3C8h), a read index (3C7h) and one data port (3C9h).
 //

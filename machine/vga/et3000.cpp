@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tseng Labs ET3000.
 //
 // 3CDh, segment select (all 8 bits read back):

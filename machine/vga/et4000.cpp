@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tseng Labs ET4000AX.
 //
 // 3CDh, segment select:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA's 9x16 character generator: the IBM VGA font of the Debian package
 // fonts-pc, rasterised once per process with FreeType.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One picture as the monitor shows it: 640x480 in the graphics mode, 720x400
 // in text mode, each pixel 0x00RRGGBB.
 #pragma once

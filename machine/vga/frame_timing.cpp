@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/vga/frame_timing.h"
 
 namespace machine {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beam's position from the CRTC timing: which line and dot the monitor is
 // at a given time into the frame, and what Input Status 1 (3DAh) says there.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/vga/mode_tables.h"
 
 namespace machine {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register values the video BIOS loads for its modes (the IBM VGA BIOS's
 // table for mode 03h; the 640x480 timing of mode 12h with the sequencer and
 // graphics controller of a 256-colour packed-pixel mode for 640x480x256).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paradise / Western Digital PVGA1A: the extension registers PR0A-PR5 at
 // graphics controller indices 09h-0Fh.
 //

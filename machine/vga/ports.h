@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA's I/O ports in the colour configuration (Misc Output bit 0 = 1),
 // and the Tseng extension ports.
 #pragma once

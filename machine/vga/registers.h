@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard VGA register file: sequencer, graphics controller, CRT
 // controller, attribute controller and Misc Output. The chipset personality
 // answers the indices beyond these; an index that neither decodes reads 00h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the monitor shows: the attribute controller and DAC applied to display
 // memory, one frame at a time.
 #include "machine/vga/font.h"

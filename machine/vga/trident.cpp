@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trident TVGA 8900: the version register SEQ 0Bh and the mode registers
 // SEQ 0Dh/0Eh, whose meaning depends on the "old"/"new" mode flip-flop.
 #include "machine/vga/chipset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Tseng Labs ET3000 and ET4000 share: the segment select register at
 // 3CDh and the KEY that enables the extensions.
 //

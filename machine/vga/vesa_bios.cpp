@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VESA BIOS Extension 1.2 (INT 10h AH=4Fh) with one mode, 0101h
 // 640x480x256, and one 64 KB window A at A0000h with 64 KB granularity. It
 // moves the window through the chip's own bank registers.

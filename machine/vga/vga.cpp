@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/vga/vga.h"
 
 #include "machine/bios_data_area.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA: its register file and DAC on the port bus, the A0000h-BFFFFh
 // window over display memory, the beam timing that drives Input Status 1 and
 // the retrace event, and the SuperVGA chipset personality behind it all. The

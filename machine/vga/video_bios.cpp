@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/vga/video_bios.h"
 
 #include "machine/bios_data_area.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video BIOS: INT 10h, and the VESA BIOS Extension (AH=4Fh) when the card
 // carries one. It programs the VGA the way a card's ROM does: register
 // tables, palettes, clearing display memory, and the BIOS data area fields

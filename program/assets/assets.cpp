@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The embedded assets, placed where the rest of the program reaches them.
 // The picture, palette, end screen, song and driver image lie in the image's
 // asset slots (embedded_slots.h). Band 0 and the palette live in one writable

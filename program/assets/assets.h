@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The assets the program carries: the picture in five bands with its palette,
 // the end screen, the song and the FM music driver's image. Each is one static
 // object at a fixed address for the whole run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of the program image that hold the assets: one slot per asset,
 // each a fixed stretch of the image. The build fills them from
 // program/assets/data/*.bin; whatever prepares an image before it runs (the host's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/display/bank_routines.h"
 
 #include "program/display/display_state.h"

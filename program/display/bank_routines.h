@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routines that move the 64 KB graphics window over display memory, one
 // per kind of hardware. Each is a BankRoutine: selectBank has already stored
 // the bank in displayState.currentBank, and each ends by enabling interrupts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/display/chipset_detection.h"
 
 #include "program/display/bank_routines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds out which SuperVGA hardware drives the screen: Paradise, a VESA BIOS,
 // Trident, Tseng ET3000 or ET4000, tested in that order; the first that
 // answers wins. Runs in text mode, before anything else touched the display.

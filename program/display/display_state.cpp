@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/display/display_state.h"
 
 DisplayState displayState;

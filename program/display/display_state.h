@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display record: which SuperVGA hardware drives the screen, how its
 // graphics window is moved, and the size of the graphics mode.
 #pragma once

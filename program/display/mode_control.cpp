@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/display/mode_control.h"
 
 #include "program/display/display_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Switching between the 640 x 480 x 256 mode of the detected hardware and
 // 80 x 25 text, and moving the graphics window.
 #pragma once

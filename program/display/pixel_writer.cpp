@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/display/pixel_writer.h"
 
 #include "program/display/display_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way the program draws in graphics mode.
 #pragma once
 

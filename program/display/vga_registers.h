@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA and SuperVGA extension registers that detection and the bank
 // routines program (colour addresses only; the monochrome ones are never used).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video BIOS (INT 10h) functions the display code calls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback of a CMF music block in place: delta times, running status, the
 // channel events and the CMF controllers, one driver tick at a time.
 //

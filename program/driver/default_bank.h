@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver's own instruments, used after reset until a song hands over its
 // own. Each record is laid out as in a CMF instrument block: modulator then
 // carrier for 20h, 40h, 60h, 80h, E0h, then C0h (feedback, connection), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver's working copy of its variables during one call or one
 // interrupt. The driver runs with interrupts disabled from copy-in to
 // copy-out, so the copy is never shared by two activations at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FM music driver's image: what the loader copies into its DOS block, and
 // the record of variables the driver keeps inside that block.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/driver/fm_driver.h"
 
 #include "program/driver/cmf_player.h"

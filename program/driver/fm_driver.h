@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FM music driver's three routines, entered through the stubs of its
 // image: the far-call entry (function number in BX) and the handlers it puts
 // on vectors 8 and 9. Each finds its block from regs.cs.

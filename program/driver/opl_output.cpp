@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/driver/opl_output.h"
 
 #include "program/driver/driver_context.h"

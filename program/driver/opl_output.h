@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register writes to the OPL2 at the card's base port, and the chip-wide
 // steps built on them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OPL2 (YM3812) as the driver addresses it: ports at the card's base,
 // register numbers and the operator layout of its nine voices.
 #pragma once

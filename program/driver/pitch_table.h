@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F-numbers for one octave in steps of 1/128 semitone, at the chip's sample
 // rate of 3,579,545 / 72 = 49,716 Hz.
 //

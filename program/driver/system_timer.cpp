@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/driver/system_timer.h"
 
 #include "program/driver/driver_context.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PIT channel 0, which raises IRQ0 and so enters the driver's timer handler.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nine OPL2 voices shared out among the sixteen MIDI channels, and the
 // five drums of rhythm mode.
 #pragma once

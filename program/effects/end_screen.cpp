@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/effects/end_screen.h"
 
 #include "program/assets/assets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The last picture: the text screen rises from the bottom edge, one row per
 // frame, and stops with its first row on screen row 2.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/effects/palette_effects.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the program does to the VGA DAC, and the vertical retrace that
 // paces every timed effect.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/effects/picture_reveal.h"
 
 #include "program/assets/assets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the picture as a wipe of columns: bands 0, 2 and 4 grow from the
 // left edge, bands 1 and 3 from the right, all five at once.
 #pragma once

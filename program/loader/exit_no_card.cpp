@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/loader/program.h"
 #include "platform/platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/loader/keyboard_guard.h"
 
 #include "program/loader/loader_state.h"

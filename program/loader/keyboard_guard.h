@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard guard: while the show runs, only the Escape press reaches the
 // keyboard BIOS. Every other byte from the keyboard is acknowledged and lost.
 #pragma once

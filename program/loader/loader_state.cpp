@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/loader/loader_state.h"
 
 #include "program/assets/assets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's record of run-time flags: one static record for the whole run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as DOS starts it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/assets/assets.h"
 #include "program/display/chipset_detection.h"
 #include "program/display/mode_control.h"

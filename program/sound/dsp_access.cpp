@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DSP's byte handshake and reset, at soundState.basePort.
 #include "platform/platform.h"
 #include "program/sound/sound_blaster_ports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver's remaining functions, one call each.
 #include "program/sound/fm_driver_functions.h"
 #include "program/sound/fm_driver_link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FM music driver's function numbers (BX of a driver call) and the
 // answers the link looks at.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The far-call link to the FM music driver: start-up, status poll and
 // shut-down, and the calls the song control is built on.
 #include "program/sound/fm_driver_link.h"

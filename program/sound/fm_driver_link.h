@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's whole access to the FM music driver.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Placing the driver image in a DOS block of its own.
 #include "program/assets/assets.h"
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting and stopping the loader's song through the driver.
 #include "program/sound/music_control.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register writes and status tests on the OPL2 at soundState.basePort + 8.
 #include "platform/platform.h"
 #include "program/sound/sound_blaster_ports.h"

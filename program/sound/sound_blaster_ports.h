@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Sound Blaster's registers as offsets from its base port, and the OPL2
 // registers and values the probe uses.
 #pragma once

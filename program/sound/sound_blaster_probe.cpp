@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card test and the search over the candidate base ports.
 #include "program/sound/sound_blaster_probe.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looks for a Sound Blaster's DSP and OPL2 at the candidate base ports.
 #pragma once
 

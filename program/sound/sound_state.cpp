@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/sound/sound_state.h"
 
 SoundState soundState = {0, 100, 600, 0x220, {0, 0}, {0, 0}};

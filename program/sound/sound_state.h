@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound subsystem's one record.
 #pragma once
 

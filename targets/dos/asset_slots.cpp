@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slots of embedded_assets.S are sized by hand: they must hold what the
 // program reads of each asset.
 #include "program/assets/assets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LOADER.EXE after start-up: the program as DOS loaded it, the show, and the
 // exit with the show's status. The exit is the start-up code's, as returning
 // from main is a C program's: it is not one of the program's own DOS calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The assets as LOADER.EXE carries them, under the names assets.cpp reaches
 // them by. Each sits in a slot of fixed place and capacity, listed in the
 // asset directory below, so that a program can put other assets of the same

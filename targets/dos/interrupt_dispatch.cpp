@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Interrupt handlers and far-call entries of LOADER.EXE. A thunk in start.S
 // has saved every register on the interrupted stack and calls dosDispatch with
 // that stack's address; the frame's slot word says which routine runs.

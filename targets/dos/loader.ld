@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* LOADER.EXE's memory, as offsets in the one segment of CS = DS = ES = SS
    (the PSP's). The first 64 KB hold everything the code reaches by absolute
    address: code, small data, the small records, the stacks. The assets and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC platform on real hardware: port instructions, CLI/STI, software
 // interrupts and far pointers. Far memory is reached through FS, which every
 // interrupt thunk saves and restores, so an interrupt between loading FS and

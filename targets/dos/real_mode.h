@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the C++ side of LOADER.EXE shares with its start-up and thunk code
 // (start.S): the program's one segment and the thunks' entry points.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LOADER.EXE's start-up and the real-mode glue the C++ code cannot express:
 // unreal mode, interrupt and far-call thunks, software interrupts with a
 // register record, far calls, and the delay loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-program trace of LOADER.EXE's test build (LOADTRC.EXE): every port
 // write, BIOS and DOS call, far call and vector write of the main flow, as
 // binary records in TRACE.BIN. What interrupt handlers do is left out: when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LOADTRC.EXE's trace: records collect in a buffer and go to TRACE.BIN
 // through DOS whenever the main flow is at a point where DOS may be called
 // (interrupts on, no handler or driver call running).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show's colour cycling as a test sees it: how far the cycled run of the
 // palette in memory (entries 234 to 249) is turned from its stored order.
 #pragma once

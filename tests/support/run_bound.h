@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long after its Escape a whole run of the show may still be going: the
 // fade (130 retraces) and the end screen's slide (22) take about 2.6 s of
 // virtual time, so a run still going 10 s after the key is stuck. Tests stop

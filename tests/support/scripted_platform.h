@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform for testing DOS-side code without the machine: it records every
 // operation in order and answers reads from handlers the test sets. Far
 // memory is a flat 1 MB array; the program's own objects are mapped at

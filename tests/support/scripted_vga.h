@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted platform with a VGA behind it: the SuperVGA extension registers
 // of one chipset (or none), a VESA BIOS answer, a DAC with auto-increment, a
 // retrace that comes every few status reads, and display memory that the

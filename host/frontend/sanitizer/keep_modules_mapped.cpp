@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into the loader of the sanitizer build only. SDL opens libraries
 // while it looks for a display and an audio device (X11's extensions, audio
 // back ends) and closes them again at SDL_Quit; a leak inside one of them is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts ANSI art (or a raw BIN dump) into the loader's 80x25 end screen:
 //   ansi_to_bin INPUT.ans|INPUT.bin OUTPUT.bin [--preview PREVIEW.png]
 // An input whose name ends in .bin (or whose SAUCE record says BinaryText) is

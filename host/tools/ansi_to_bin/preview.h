@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture of the end screen as the VGA shows it in 80x25 text mode: 9x16
 // character cells, the sixteen standard text colours.
 #pragma once

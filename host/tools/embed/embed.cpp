@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns a binary asset file into a C++ source file that fills its slot in the
 // program image:
 //   embed INPUT NAME OUTPUT [CAPACITY]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the FM music driver's image, program/assets/data/fm_driver.bin, from the
 // layout in program/driver/driver_image.h:
 //   make_driver_image OUTPUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wraps a flat real-mode program image into a DOS MZ executable:
 //   make_exe IMAGE INFO OUTPUT
 // IMAGE is the program from offset 0x100 of its segment onwards (what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a LOADER.EXE that carries the user's own assets, with no DOS compiler:
 //   make_loader_exe [--picture FILE.png] [--ramp FROM:TO] [--end-screen FILE] [--song FILE]
 //                   [--template LOADER.EXE] OUTPUT.EXE

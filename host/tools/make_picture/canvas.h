@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture while it is drawn: a colour per pixel in 6-bit DAC units, and
 // for the pixels that flow during the show a phase 0..15 into the cycled run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "font5x7.h"
 
 namespace picture {

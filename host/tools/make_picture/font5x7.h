@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small 5x7 bitmap font for the picture's lettering, scaled up when drawn.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board's logo: chrome block letters with a bevel, a drop shadow and a
 // neon tube around them; the flowing bars; the framed panel with the number.
 #include <algorithm>

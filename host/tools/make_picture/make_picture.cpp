@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the loader's picture, a harbour at night under the board's logo, and
 // writes it as a 640x480 indexed PNG:
 //   make_picture OUTPUT.png

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From 6-bit colours to 256 palette entries: entry 0 black, entries 234 to 249
 // the cycled run, the rest chosen by median cut over the picture's colours;
 // then each pixel takes its nearest entry after an ordered dither, which turns

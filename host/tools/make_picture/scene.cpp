@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harbour at night: sky, stars, moon, skyline, lighthouse and water.
 #include <algorithm>
 #include <cmath>

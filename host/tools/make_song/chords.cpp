@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/tools/make_song/chords.h"
 
 #include <sstream>

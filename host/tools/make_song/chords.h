@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chord symbols and the three parts that follow a chord: bass, arpeggio, pad.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a Score as a CMF file (Creative Music File, version 1.1): header,
 // instrument block and music block, padded to an exact size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's theme: an A-minor tune at about 140 beats a minute in rhythm
 // mode, six melodic lines and five drums, built to loop seamlessly.
 #pragma once

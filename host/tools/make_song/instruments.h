@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song's FM instruments: OPL2 operator and channel register values in the
 // order of a CMF instrument record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_song: writes the loader's theme as a CMF file.
 //   make_song OUTPUT
 // The file is written beside OUTPUT and renamed over it only when the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A score: timed MIDI-style events on a sixteenth-note grid, written with a
 // small tracker notation, and turned into a CMF music block.
 #pragma once

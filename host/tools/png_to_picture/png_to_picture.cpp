@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the loader's picture and palette from a PNG:
 //   png_to_picture INPUT.png PICTURE.bin PALETTE.bin [--ramp FROM:TO] [--preview PREVIEW.png]
 // PICTURE.bin: 307,200 palette indices, rows from the top, each left to right

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares what LOADER.EXE left in DOSBox with what the loader shows on the
 // virtual PC, on everything that does not depend on DOSBox's wall-clock pace:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SAVESTAT.COM: run right after LOADER.EXE in DOSBox, writes SAVESTAT.BIN:
 //   byte     the exit status of the program that ended last (INT 21h AH=4Dh)
 //   4 bytes  the BIOS keyboard buffer's head and tail pointers (0040:001A)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Headless Chromium for the page check: started with the flags the check
 // needs, a fresh profile, a NetLog of its whole network use and a resolver
 // rule that refuses every host name it was not given; every request the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOSBox's 8x16 text font, read from the WebAssembly build the page runs: the
 // table (256 glyphs of 16 row bytes, the IBM VGA ROM font) lies in the
 // module's initial memory, which the data section holds as segments placed at

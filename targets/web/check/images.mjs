@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures for the page check: reading PNGs, undoing the page's scaling, and
 // comparing a DOS frame with the virtual PC's.
 import fs from "node:fs";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page check's picture logic on small made-up screens: undoing a
 // nearest-neighbour scaling at a fractional place and scale, and the text
 // screen comparison across two fonts.

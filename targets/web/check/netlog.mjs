@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a Chromium NetLog (--log-net-log) says about where the browser went:
 // every URL request it started (the page's and its own background ones),
 // every TCP connection it attempted, every host name it asked to resolve and

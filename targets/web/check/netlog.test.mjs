@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a NetLog and telling loopback addresses from others.
 import assert from "node:assert/strict";
 import fs from "node:fs";

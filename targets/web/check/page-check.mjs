@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads the web page in headless Chromium from a server on the loopback address
 // and checks it as a visitor would see it, against the virtual PC's run:
 //   - every request the page makes stays on the loopback address, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song on the page against the virtual PC's: loudness envelopes (RMS per
 // 10 ms) and their best correlation over a range of lags. DOSBox runs on wall
 // time and starts the program after its own boot, so the two envelopes are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page check's sound comparison on made-up envelopes and a WAV file it writes.
 import assert from "node:assert/strict";
 import fs from "node:fs";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AudioWorklet processor that plays DOSBox's sound: blocks arrive on its
 // port and leave through its one mono output.
 import { SampleQueue } from "./sample-queue.js";

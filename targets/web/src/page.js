@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boots LOADER.EXE in DOSBox (the emulators package, WebAssembly in a worker),
 // draws its frames on the canvas, plays its sound through Web Audio and gives
 // it the one key the show listens to. Nothing is fetched from outside this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mono sample blocks DOSBox pushes, played in order, silence while none
 // are waiting. A queue that grows past a quarter of a second (the tab was in
 // the background) drops its oldest blocks, so the sound never lags the

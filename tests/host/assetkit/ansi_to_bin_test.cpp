@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ansi_to_bin: how ANSI art lands in the 80x25 cells, what it rejects, and
 // that a rejected input leaves an existing output alone.
 #include <gtest/gtest.h>

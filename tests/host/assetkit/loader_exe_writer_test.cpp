@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_loader_exe: LOADER.EXE with the user's assets in its slots, every other
 // byte as the build made it; an input or template it cannot use writes
 // nothing.

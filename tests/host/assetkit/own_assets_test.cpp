@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader with the user's own assets: what it shows is what the tools
 // preview, ANSI art written in different ways lands in the same cells, and an
 // asset it cannot use stops the run before anything is written.

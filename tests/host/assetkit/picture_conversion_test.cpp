@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // png_to_picture on PNGs that are not an indexed 640x480: they are scaled to
 // fit with their aspect kept, reduced to entries 0-233 with dithering, and
 // entries 234-249 carry the cycling ramp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // png_to_picture: what it accepts, how it converts, and that a bad input
 // leaves an existing output alone.
 #include <gtest/gtest.h>

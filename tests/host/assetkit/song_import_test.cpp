@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Songs from the user: MIDI files become CMF events for our driver and sound
 // at their pitches in the loader's WAV; CMF files are checked as the driver
 // would play them.

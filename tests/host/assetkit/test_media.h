@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small files for the asset tests, made and read here: PNGs of any colour
 // type, WAV samples, Standard MIDI Files and CMF songs built byte by byte.
 #pragma once

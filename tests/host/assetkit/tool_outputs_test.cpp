@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every asset tool writes its outputs the same careful way: a path that is a
 // folder, a device or a FIFO is refused and left as it was, two outputs on one
 // file are refused, a failure leaves every old output untouched, and a full

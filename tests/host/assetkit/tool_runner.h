@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the asset tools built next to this test and reports how they ended.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output writer against what a careless or hostile user leaves in the
 // way: names that are folders, devices, FIFOs, read-only files, symlinks
 // planted at temporary names, two outputs on one file, full disks.

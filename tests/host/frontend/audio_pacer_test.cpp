@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound on its way to a device with a clock of its own: resampled to the
 // device's rate and drift, nothing dropped, no silence put in while it plays.
 #include "host/frontend/audio_pacer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built loader binary, run as a user runs it.
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame dump's files: an unchanged picture is the previous file's bytes
 // again, not a new encoding; a folder that holds frames already is refused.
 #include <gtest/gtest.h>

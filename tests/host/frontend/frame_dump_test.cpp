@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame dump through the show: every frame written is the picture the
 // monitor showed at that retrace, from DOS's text screen through the reveal
 // into the colour cycling, however often the picture changes or stays.

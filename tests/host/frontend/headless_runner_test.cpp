@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless runner in process: the card's audio is synthesised exactly
 // when a file takes it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loader_process.h"
 
 #include <dirent.h>

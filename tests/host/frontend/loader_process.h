@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built loader binary as a user runs it: through the shell with its
 // output in files, in the background to be signalled, or as the foreground
 // job of a pseudo-terminal, where typed Ctrl+C and a closed terminal reach

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's outputs as a careless or hostile user meets them: names shared
 // by two outputs or two runs, links planted at temporary names, devices,
 // FIFOs, full disks, closed standard streams, names that say another format,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture cache the window and the files share: a frame is rendered only
 // when the VGA's picture stamp moved, and the frame before stays beside it.
 #include "host/frontend/picture_cache.h"

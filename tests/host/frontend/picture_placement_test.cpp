@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window puts the picture and how it scales it: sharp by default,
 // whole multiples where they fit.
 #include "host/frontend/picture_placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole-factor enlargement the window draws on its surface, and the
 // redraw that writes only what changed.
 #include "host/frontend/pixel_repeat.h"

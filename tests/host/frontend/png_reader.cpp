@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/host/frontend/png_reader.h"
 
 #include "host/assetkit/file_bytes.h"

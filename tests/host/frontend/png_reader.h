@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a PNG back as 0x00RRGGBB pixels, the form of machine::Frame, so a
 // test can compare what a writer put in a file with what it was given.
 #pragma once

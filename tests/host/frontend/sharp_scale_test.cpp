@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sharp scaling by factors that are no whole numbers: the same as repeating
 // each pixel by whole factors and filtering the enlargement linearly, and a
 // redraw over the frame before that changes exactly what a full one would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader stopped from outside, as a user stops it: Ctrl+C typed in its
 // terminal, the terminal closed, signals from other programs, a signal in
 // the first milliseconds. Whatever stops a run, its outputs are completed and

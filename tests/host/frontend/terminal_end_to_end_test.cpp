@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end screen as the loader prints it into a real terminal (a
 // pseudo-terminal of a chosen width) and elsewhere: colour only on a terminal
 // that wants it, plain text for NO_COLOR and TERM=dumb, rows cut to a narrow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run in a real window on a private X server (Xvfb), as a user with a
 // display has it: the show runs and stops cleanly. Built with the sanitizers,
 // the process must also end without a leak report: SDL opens and closes

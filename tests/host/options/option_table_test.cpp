@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option table: one declaration gives both the parser and the help text.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lists of names the command line offers are made from the tables the
 // names are looked up in: every listed name is found, and nothing else is.
 #include <gtest/gtest.h>

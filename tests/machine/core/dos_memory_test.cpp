@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS's memory arena through INT 21h AH=48h (allocate) and 49h (free): a
 // chain of memory control blocks that splits on allocation and joins free
 // neighbours on release.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A timer whose handler takes longer than its period: the program never runs
 // again. The machine says so as a fault instead of spinning for ever.
 #include <gtest/gtest.h>

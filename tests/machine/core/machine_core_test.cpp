@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's core: clock, PIC, PIT, interrupt delivery, vectors, native code.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8254's OUT line on channel 0 when a control byte is written: it goes to
 // its mode's starting level at once, and a rise raises IRQ0.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace's lines for runs of reads: identical reads as one line with a
 // count, a busy wait as one line with each value's count and the last value,
 // short runs line by line as they came; other lines keep their form.

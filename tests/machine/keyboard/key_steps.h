@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typing on a machine's keyboard through its key script, the way a person
 // would: each step 60 ms after the one before, a tap held for 30 ms (well
 // inside the typematic delay).

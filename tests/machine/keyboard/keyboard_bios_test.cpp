@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard BIOS on the machine: what INT 9 queues and keeps in the BIOS
 // data area, the special keys, and INT 16h.
 #include <gtest/gtest.h>

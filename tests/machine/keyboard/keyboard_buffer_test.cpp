@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard's 16-byte buffer: keys typed faster than the cable carries
 // them overflow it with the overrun code, and a key typed after the flood
 // arrives at once instead of waiting behind it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard and its controller as software sees them at ports 0x60, 0x64
 // and 0x61: the bytes of each key, typematic repeat, byte timing and IRQ1.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Sound Blaster's AC-coupled line out: steady levels are blocked, what
 // can be heard passes unchanged.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video BIOS: mode sets, the BIOS data area, DAC loads and the VESA BIOS.
 #include <gtest/gtest.h>
 

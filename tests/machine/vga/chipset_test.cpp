@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each chipset personality against the probes and bank writes that software
 // uses on it: what its registers read back, what its locks do, and which
 // display memory a window write reaches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DAC's index registers, component counter and auto-increment.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture stamp: what changes the picture makes a new stamp, what only
 // looks at the card keeps it, and text mode's blinks count as changes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames as the monitor shows them.
 #include <gtest/gtest.h>
 

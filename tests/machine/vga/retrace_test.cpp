@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Vertical retrace and blanking from the virtual clock.
 #include <gtest/gtest.h>
 

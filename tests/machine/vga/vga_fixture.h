@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh machine with a chosen video card, and the few CPU actions the VGA
 // tests need.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binding: the program's objects reached by far address in the machine's
 // memory, and its read-only objects guarded there.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The FM music driver's call interface on the machine: image, function
 // numbers, answers, hooks and the system timer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pitch of every MIDI note as the driver sets it on the chip: equal
 // temperament from A4 = 440 Hz, f = 440 x 2^((n - 69) / 12), up to the
 // highest pitch the OPL2 can play (F-number 1023 at block 7).

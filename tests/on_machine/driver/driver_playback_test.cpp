@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CMF playback as the chip and the status byte see it.
 #include <gtest/gtest.h>
 

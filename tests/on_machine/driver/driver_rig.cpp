@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/on_machine/driver/driver_rig.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A machine with the FM music driver loaded the way the loader loads it (a
 // DOS block from INT 21h AH=48h, the image copied to its offset 0), calls
 // through a far call to block:0000, and a backend that checks every far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Malformed songs: the corpus in tests/on_machine/driver/corpus and deterministic
 // mutations of it, each played with every far access checked.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver functions the loader never calls, each on the machine:
 // transposition (5), the channel table (12), the system clock (3) and the
 // routine for system-exclusive events (11).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which of the nine voices a new note takes: a free one, the one released
 // longest ago, so that the notes released last ring out their release; when
 // every voice is held, the one held longest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's keyboard guard on the machine: only the Escape press reaches
 // the keyboard BIOS while it is in, and vector 9 is as before once it is out.
 #include <gtest/gtest.h>

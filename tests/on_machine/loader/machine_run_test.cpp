@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the program on the virtual PC, one per video card.
 #include <gtest/gtest.h>
 

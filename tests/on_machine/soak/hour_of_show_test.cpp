@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An hour of the show on the machine with the song starting over each time it
 // ends: the pacing keeps two retraces per colour step without drifting, every
 // restart comes within two retraces of the song's end, and the process does

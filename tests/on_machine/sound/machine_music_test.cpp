@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's song through the whole sound path on the machine: probe, the
 // driver placed and started, the song started, heard, and stopped.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song and the driver's hooks in the show on the machine: the music plays
 // on through the fade after Escape and is silent before text mode is set;
 // the driver's keyboard handler above the keyboard guard passes every key on

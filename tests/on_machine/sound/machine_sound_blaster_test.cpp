@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual Sound Blaster against hardware facts: the probe finds each card
 // configuration on every CPU profile, the DSP answers its reset in real time,
 // the OPL2 timers overflow at their 80 and 320 us steps, and the audio

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OPL2 needs 3.35 us after an index write and 23.5 us after a data write
 // before it takes the next one. The chip counts the writes that come sooner;
 // neither the loader's probe and song control nor the driver make any, on any

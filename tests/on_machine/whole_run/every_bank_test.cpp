@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's own detection, mode set and bank routine on each card, over
 // every 64 KB bank the card's display memory holds: a byte written through
 // the window at A000h lands in that bank and in no other.

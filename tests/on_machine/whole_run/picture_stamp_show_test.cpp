@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole show, every retrace rendered: wherever the VGA's picture stamp
 // stays the same from one retrace to the next, so does the frame, in the
 // reveal, the cycling, the fade and the end screen's blinking text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the show on the machine, for every card and every sound
 // configuration: the picture lands in display memory where the card's banks
 // put it, the colours cycle, the fade ends black, the end screen stands in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A few seconds of the show loop on the machine, retrace by retrace: the
 // colours move one entry every two retraces (the loop's own wait, then the
 // wait inside the cycling step). Silent, every step is exactly two retraces

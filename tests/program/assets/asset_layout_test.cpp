@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The assets as the program reaches them: the band layout of the picture, the
 // palette behind band 0, the end screen's blank rows, the song's header and
 // the driver image's signature.

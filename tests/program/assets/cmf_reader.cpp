@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/program/assets/cmf_reader.h"
 
 #include <cstdio>

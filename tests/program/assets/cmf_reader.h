@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader for the song file as a CMF player would walk it: header words,
 // instrument records and the music block's events, with every note paired
 // to the event that ends it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The embedded song as a CMF player meets it: header, instrument block and a
 // full walk of the music block.
 #include <gtest/gtest.h>

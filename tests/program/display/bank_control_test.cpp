@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mode setting, selectBank and the six bank routines: the bytes each writes
 // for each bank, wrap-around at the register's width, and the interrupt flag.
 #include <gtest/gtest.h>

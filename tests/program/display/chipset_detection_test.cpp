@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Detection against scripted cards: which kind wins, what the display record
 // says afterwards, and the exact register traffic where it matters.
 #include <gtest/gtest.h>

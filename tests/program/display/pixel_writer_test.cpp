@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // putPixel on a scripted ET4000 whose window maps display memory by port
 // 0x3CD: clipping, bank borders, the bank cache and the colour byte.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slide into text memory, rebuilt frame by frame from the logged stores.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DAC effects on a scripted VGA whose DAC auto-increments and whose
 // retrace comes every fourth status read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reveal on a scripted ET4000: the screen is rebuilt from the logged bank
 // writes and window stores, so any moment of the wipe can be looked at.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard guard on a scripted platform: the exact vector, interrupt-flag
 // and port sequences of hooking, unhooking and each keyboard byte.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's sequence on a scripted platform: the no-card exit, and the
 // order of the show on a card without a Sound Blaster.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver link and the song control against a scripted driver: which
 // functions are called with which registers, and how the status byte is read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The probe's port sequences against scripted cards: which ports it visits,
 // what it answers and where it leaves basePort.
 #include <gtest/gtest.h>

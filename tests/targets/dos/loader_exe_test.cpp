@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LOADER.EXE as DOS loads it: the MZ header, the asset slots, and the driver
 // image whose stubs reach the driver's code in the EXE.
 #include <gtest/gtest.h>
