@@ -23,8 +23,8 @@ void keyBytes(benchmark::State& state, bool guard) {
         machine::Machine m;
         platform::MachineBackend backend(m);
         platform::ScopedBinding binding(backend);
-        resetLoaderState();
-        if (guard) hookKeyboard();
+        loader::resetLoaderState();
+        if (guard) loader::hookKeyboard();
         for (int i = 0; i < bytesPerRun; ++i) {
             // The BIOS alone gets typing (random bytes would hit Ctrl+Alt+Del);
             // the guard gets any byte at all.

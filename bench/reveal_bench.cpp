@@ -19,13 +19,13 @@ void reveal(benchmark::State& state, machine::VideoCard card) {
     machine::Machine m(config);
     platform::MachineBackend backend(m);
     platform::ScopedBinding binding(backend);
-    startProgram();
-    detectChipset();
+    loader::startProgram();
+    display::detectChipset();
     for (auto _ : state) {
         state.PauseTiming();
-        setGraphicsMode();
+        display::setGraphicsMode();
         state.ResumeTiming();
-        revealPicture();
+        effects::revealPicture();
     }
     state.counters["pixels_per_s"] = benchmark::Counter(307200.0, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -37,12 +37,12 @@ void BM_PutPixelSameBank(benchmark::State& state) {
     machine::Machine m;
     platform::MachineBackend backend(m);
     platform::ScopedBinding binding(backend);
-    startProgram();
-    detectChipset();
-    setGraphicsMode();
+    loader::startProgram();
+    display::detectChipset();
+    display::setGraphicsMode();
     int16_t x = 0;
     for (auto _ : state) {
-        putPixel(x, 10, 0x42);
+        display::putPixel(x, 10, 0x42);
         x = static_cast<int16_t>((x + 1) & 0xFF);
     }
 }

@@ -145,7 +145,7 @@ ImportReport importPicture(const std::string& path, const CycleRamp& ramp, Pictu
 }
 
 bool writePicturePng(std::FILE* stream, const PictureAsset& picture) {
-    return pngfile::writeIndexedDac(stream, pictureWidth, pictureHeight, picture.pixels.data(), picture.palette.data(),
+    return png_file::writeIndexedDac(stream, pictureWidth, pictureHeight, picture.pixels.data(), picture.palette.data(),
                                     paletteEntries);
 }
 

@@ -51,7 +51,7 @@ std::string cycleRampText(const CycleRamp& ramp);
 // nearest to an 8-bit value: a rounding, so 255 is 63 and nothing is clipped.
 uint8_t nearestDacLevel(uint8_t eightBit);
 // What the VGA shows for a DAC level.
-using pngfile::dacLevelOnScreen;
+using png_file::dacLevelOnScreen;
 
 ImportReport importPicture(const std::string& path, const CycleRamp& ramp, PictureAsset& out);
 ImportReport importPictureBytes(const std::string& name, const std::vector<uint8_t>& file, const CycleRamp& ramp,

@@ -16,7 +16,7 @@ namespace assetkit {
 // the slowest clock it makes; the fastest is the one our driver still takes.
 constexpr uint32_t pitInputHz = 1193180;
 constexpr int lowestCmfClock = 19;
-constexpr int highestCmfClock = static_cast<int>(pitInputHz / fmdriver::fastestDivisor);
+constexpr int highestCmfClock = static_cast<int>(pitInputHz / driver::fastestDivisor);
 static_assert(highestCmfClock == 1000);
 
 struct CmfFacts {

@@ -7,7 +7,7 @@
 namespace frontend {
 
 std::vector<uint8_t> encodePng(int width, int height, const uint32_t* pixels) {
-    return pngfile::encodeRgb(width, height, pixels);
+    return png_file::encodeRgb(width, height, pixels);
 }
 
 bool writePng(const std::string& path, int width, int height, const uint32_t* pixels, std::string& error) {

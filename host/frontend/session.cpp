@@ -29,8 +29,8 @@ SessionResult Session::run(machine::Nanoseconds programStart) {
     platform::ScopedBinding binding(*backend_);
     try {
         machine_->idleUntil(programStart);
-        startProgram();
-        result.exitStatus = runLoader();
+        loader::startProgram();
+        result.exitStatus = loader::runLoader();
         result.end = SessionResult::End::exited;
     } catch (const machine::ProgramExit& e) {
         result.end = SessionResult::End::exited;

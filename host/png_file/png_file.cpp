@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <new>
 
-namespace pngfile {
+namespace png_file {
 namespace {
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -81,4 +81,4 @@ bool writeIndexedDac(std::FILE* stream, int width, int height, const uint8_t* pi
     return writeAll(stream, encodeIndexedDac(width, height, pixels, dacPalette, entries));
 }
 
-}  // namespace pngfile
+}  // namespace png_file

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace pngfile {
+namespace png_file {
 
 // `pixels`: width x height values 0x00RRGGBB, row by row from the top.
 // Compressed for speed (frame dumps encode a picture a retrace). Writing
@@ -29,4 +29,4 @@ bool writeIndexedDac(std::FILE* stream, int width, int height, const uint8_t* pi
 // The 8-bit level a 6-bit DAC level shows on screen.
 constexpr uint8_t dacLevelOnScreen(uint8_t level) { return static_cast<uint8_t>((level << 2) | (level >> 4)); }
 
-}  // namespace pngfile
+}  // namespace png_file

@@ -7,9 +7,9 @@
 namespace platform {
 
 void installComponents(machine::Machine& machine) {
-    machine.setCallback(fmdriver::entryCallback, [](Registers& r) { fmdriver::fmDriverEntry(r); });
-    machine.setCallback(fmdriver::timerCallback, [](Registers& r) { fmdriver::fmDriverTimerInterrupt(r); });
-    machine.setCallback(fmdriver::keyboardCallback, [](Registers& r) { fmdriver::fmDriverKeyboardInterrupt(r); });
+    machine.setCallback(driver::entryCallback, [](Registers& r) { driver::fmDriverEntry(r); });
+    machine.setCallback(driver::timerCallback, [](Registers& r) { driver::fmDriverTimerInterrupt(r); });
+    machine.setCallback(driver::keyboardCallback, [](Registers& r) { driver::fmDriverKeyboardInterrupt(r); });
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "program/display/video_bios.h"
 #include "platform/platform.h"
 
+namespace display {
 void bankVesa(uint16_t bank) {
     // The position is in units of the window granularity; the bank goes in
     // unchanged, so this relies on 64 KB granularity and window A at A000.
@@ -60,3 +61,5 @@ void bankParadise(uint16_t) {
 }
 
 void bankNone(uint16_t) { platform::enableInterrupts(); }
+
+}  // namespace display

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
+namespace display {
 void bankParadise(uint16_t bank);
 void bankVesa(uint16_t bank);
 void bankTrident(uint16_t bank);
 void bankEt3000(uint16_t bank);
 void bankEt4000(uint16_t bank);
 void bankNone(uint16_t bank);
+
+}  // namespace display

@@ -8,6 +8,7 @@
 #include "program/loader/loader_state.h"
 #include "platform/platform.h"
 
+namespace display {
 namespace {
 
 // The Paradise bank test borrows the character byte of the top-left text
@@ -176,9 +177,11 @@ void detectChipset() {
             }
         }
     }
-    loaderState.videoOk = displayState.svgaFound;
+    loader::loaderState.videoOk = displayState.svgaFound;
 }
 
 void resetVesaInfoBuffer() {
     for (uint8_t& b : vesaInfoBuffer) b = 0;
 }
+
+}  // namespace display

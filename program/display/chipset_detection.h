@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+namespace display {
 // Writes one raw value to a bank register.
 using BankWrite = void (*)(uint8_t value);
 
@@ -22,3 +23,5 @@ void writeParadiseBank(uint8_t value);
 
 // Program start: the VESA information buffer all zero.
 void resetVesaInfoBuffer();
+
+}  // namespace display

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "program/display/display_state.h"
 
+namespace display {
 DisplayState displayState;
 
 void resetDisplayState() {
@@ -15,3 +16,5 @@ void resetDisplayState() {
     displayState.screenWidth = 0;
     displayState.screenHeight = 0;
 }
+
+}  // namespace display

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+namespace display {
 // Makes the 64 KB window at segment 0xA000 show 64 KB bank `bank` of display
 // memory. Its last action is to enable interrupts.
 using BankRoutine = void (*)(uint16_t bank);
@@ -29,3 +30,5 @@ extern DisplayState displayState;
 
 // Program start: every field zero, bankRoutine empty.
 void resetDisplayState();
+
+}  // namespace display

@@ -5,6 +5,7 @@
 #include "program/display/video_bios.h"
 #include "platform/platform.h"
 
+namespace display {
 namespace {
 constexpr int16_t graphicsWidth = 640;
 constexpr int16_t graphicsHeight = 480;
@@ -44,3 +45,5 @@ void selectBank(uint16_t bank) {
     displayState.currentBank = bank;
     displayState.bankRoutine(bank);
 }
+
+}  // namespace display

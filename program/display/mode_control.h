@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+namespace display {
 // The mode of the first kind flag set (VESA, Trident, Paradise, Tseng); then
 // no bank is selected and the screen is 640 x 480. Does nothing without a kind.
 void setGraphicsMode();
@@ -13,3 +14,5 @@ void setTextMode();
 // With interrupts disabled: records the bank and has the bank routine show it.
 // Interrupts are enabled when it returns.
 void selectBank(uint16_t bank);
+
+}  // namespace display

@@ -5,6 +5,7 @@
 #include "program/display/mode_control.h"
 #include "platform/platform.h"
 
+namespace display {
 namespace {
 constexpr uint16_t graphicsWindowSegment = 0xA000;
 }  // namespace
@@ -20,3 +21,5 @@ void putPixel(int16_t x, int16_t y, uint16_t colour) {
     if (bank != displayState.currentBank) selectBank(bank);
     platform::pokeByte(platform::FarPtr{offset, graphicsWindowSegment}, static_cast<uint8_t>(colour));
 }
+
+}  // namespace display

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+namespace display {
 // Graphics controller: index at 0x3CE, data at 0x3CF. A 16-bit write to the
 // index port puts the index in the low byte and the value in the high byte.
 constexpr uint16_t gcIndexPort = 0x3CE;
@@ -62,3 +63,5 @@ constexpr uint8_t et4000ExtendedStartMask = 0x0F;
 
 // A word for a 16-bit write to an index port: index low, value high.
 constexpr uint16_t indexedValue(uint8_t index, uint8_t value) { return static_cast<uint16_t>((value << 8) | index); }
+
+}  // namespace display

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+namespace display {
 // AH = 0x00: set mode AL. Bit 7 of AL clear: the BIOS clears display memory.
 constexpr uint16_t biosSetMode = 0x0000;
 constexpr uint8_t modeText80x25 = 0x03;
@@ -20,3 +21,5 @@ constexpr uint16_t vesaWindowControl = 0x4F05;  // BH = 0 set, BL = window, DX =
 constexpr uint16_t vesaSetWindowA = 0x0000;
 
 constexpr uint16_t vesaInfoBufferBytes = 256;
+
+}  // namespace display

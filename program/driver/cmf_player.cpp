@@ -6,7 +6,7 @@
 #include "program/driver/system_timer.h"
 #include "program/driver/voices.h"
 
-namespace fmdriver {
+namespace driver {
 
 namespace {
 
@@ -215,4 +215,4 @@ void playTick() {
     }
 }
 
-}  // namespace fmdriver
+}  // namespace driver

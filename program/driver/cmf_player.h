@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 
-namespace fmdriver {
+namespace driver {
 
 constexpr uint16_t maxEventsPerTick = 64;
 constexpr uint16_t oplWritesPerTick = 96;  // about 4 ms of register writes
@@ -29,4 +29,4 @@ void stopMusic();
 // One CMF clock tick.
 void playTick();
 
-}  // namespace fmdriver
+}  // namespace driver

@@ -9,7 +9,7 @@
 
 #include "program/driver/driver_image.h"
 
-namespace fmdriver {
+namespace driver {
 
 constexpr uint8_t defaultBank[defaultBankCount][instrumentRecordBytes] = {
     // 20m   20c   40m   40c   60m   60c   80m   80c   E0m   E0c   C0
@@ -31,4 +31,4 @@ constexpr uint8_t defaultBank[defaultBankCount][instrumentRecordBytes] = {
     {0x01, 0x00, 0x00, 0x00, 0xF7, 0xF7, 0x85, 0x85, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0},  // hi-hat
 };
 
-}  // namespace fmdriver
+}  // namespace driver

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "program/driver/driver_context.h"
 
-namespace fmdriver {
+namespace driver {
 
 DriverState state;
 uint16_t blockSegment;
@@ -13,4 +13,4 @@ void loadState(uint16_t segment) {
 
 void storeState() { platform::copyToFar(inBlock(stateOffset), &state, sizeof state); }
 
-}  // namespace fmdriver
+}  // namespace driver

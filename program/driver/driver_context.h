@@ -9,7 +9,7 @@
 #include "program/driver/driver_image.h"
 #include "platform/platform.h"
 
-namespace fmdriver {
+namespace driver {
 
 extern DriverState state;      // copied in from the block, copied back before returning
 extern uint16_t blockSegment;  // the DOS block the driver was entered in
@@ -20,4 +20,4 @@ inline platform::FarPtr inBlock(uint16_t offset) { return platform::FarPtr{offse
 void loadState(uint16_t segment);
 void storeState();
 
-}  // namespace fmdriver
+}  // namespace driver

@@ -22,7 +22,7 @@
 
 #include "platform/platform.h"
 
-namespace fmdriver {
+namespace driver {
 
 constexpr uint16_t imageSize = 5300;
 constexpr uint16_t signatureOffset = 3;
@@ -155,4 +155,4 @@ constexpr DriverState imageState() {
     return s;
 }
 
-}  // namespace fmdriver
+}  // namespace driver

@@ -7,7 +7,7 @@
 #include "program/driver/system_timer.h"
 #include "program/driver/voices.h"
 
-namespace fmdriver {
+namespace driver {
 
 namespace {
 
@@ -257,4 +257,4 @@ void fmDriverKeyboardInterrupt(platform::Registers& regs) {
     platform::jumpToHandler(old);
 }
 
-}  // namespace fmdriver
+}  // namespace driver

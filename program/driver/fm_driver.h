@@ -40,7 +40,7 @@
 
 #include "platform/platform.h"
 
-namespace fmdriver {
+namespace driver {
 
 void fmDriverEntry(platform::Registers& regs);
 // Vector 8: one music tick, then the timer interrupt goes on to the old
@@ -49,4 +49,4 @@ void fmDriverTimerInterrupt(platform::Registers& regs);
 // Vector 9: every keyboard interrupt goes on, unchanged, to the old handler.
 void fmDriverKeyboardInterrupt(platform::Registers& regs);
 
-}  // namespace fmdriver
+}  // namespace driver

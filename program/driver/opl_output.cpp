@@ -4,7 +4,7 @@
 #include "program/driver/driver_context.h"
 #include "program/driver/opl_registers.h"
 
-namespace fmdriver {
+namespace driver {
 
 uint16_t oplWriteCount;
 
@@ -55,4 +55,4 @@ void resetOpl() {
     for (uint8_t op : allOperatorOffsets) writeOpl(static_cast<uint8_t>(regLevel + op), silentLevel);
 }
 
-}  // namespace fmdriver
+}  // namespace driver

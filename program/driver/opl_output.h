@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace fmdriver {
+namespace driver {
 
 // Index to base + 8, six status reads, value to base + 9, 35 status reads.
 void writeOpl(uint8_t reg, uint8_t value);
@@ -18,4 +18,4 @@ bool oplAnswers();
 // Waveforms on, rhythm off, every voice keyed off and every operator silent.
 void resetOpl();
 
-}  // namespace fmdriver
+}  // namespace driver

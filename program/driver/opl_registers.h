@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace fmdriver {
+namespace driver {
 
 // base + 8: index (write) and status (read); base + 9: data (write).
 constexpr uint16_t oplIndexOffset = 0x08;
@@ -66,4 +66,4 @@ constexpr uint8_t tomOperator = 0x12;
 constexpr uint8_t cymbalOperator = 0x15;
 constexpr uint8_t melodicVoicesInRhythmMode = 6;
 
-}  // namespace fmdriver
+}  // namespace driver

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace fmdriver {
+namespace driver {
 
 constexpr uint16_t pitchStepsPerSemitone = 128;
 constexpr uint16_t pitchStepsPerOctave = 12 * pitchStepsPerSemitone;
@@ -60,4 +60,4 @@ inline constexpr pitch_detail::Table fnumTable = pitch_detail::makeTable();
 static_assert(fnumTable.fnumEighths[0] == 2759);                          // C: 344.9 x 8
 static_assert(fnumTable.fnumEighths[9 * pitchStepsPerSemitone] == 4640);  // A4 at block 4: 580.0 x 8
 
-}  // namespace fmdriver
+}  // namespace driver

@@ -3,7 +3,7 @@
 
 #include "program/driver/driver_context.h"
 
-namespace fmdriver {
+namespace driver {
 
 namespace {
 constexpr uint16_t pitChannel0Port = 0x40;
@@ -18,4 +18,4 @@ void programSystemTimer(uint16_t divisor) {
     state.timerDivisor = divisor;
 }
 
-}  // namespace fmdriver
+}  // namespace driver

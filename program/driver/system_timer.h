@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace fmdriver {
+namespace driver {
 
 // The fastest clock the driver takes: 1,000 ticks a second. Each timer
 // interrupt copies the driver's variables in and out and may play a tick's
@@ -19,4 +19,4 @@ constexpr bool divisorServed(uint16_t divisor) { return divisor == 0 || divisor 
 // starting a new period at once; remembered in state.timerDivisor.
 void programSystemTimer(uint16_t divisor);
 
-}  // namespace fmdriver
+}  // namespace driver

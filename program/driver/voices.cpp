@@ -6,7 +6,7 @@
 #include "program/driver/opl_registers.h"
 #include "program/driver/pitch_table.h"
 
-namespace fmdriver {
+namespace driver {
 
 namespace {
 
@@ -301,4 +301,4 @@ void forgetVoicePrograms() {
     for (uint8_t v = 0; v < oplVoices; ++v) state.voices[v].program = noProgram;
 }
 
-}  // namespace fmdriver
+}  // namespace driver

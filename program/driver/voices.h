@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace fmdriver {
+namespace driver {
 
 // Velocity 0 is a note off.
 void noteOn(uint8_t channel, uint8_t note, uint8_t velocity);
@@ -30,4 +30,4 @@ void cutVoices();
 // Forgets which instrument each voice holds (the instruments changed).
 void forgetVoicePrograms();
 
-}  // namespace fmdriver
+}  // namespace driver

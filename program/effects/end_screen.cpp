@@ -5,6 +5,7 @@
 #include "program/effects/palette_effects.h"
 #include "platform/platform.h"
 
+namespace effects {
 namespace {
 constexpr uint16_t textMemorySegment = 0xB800;
 constexpr uint16_t textRowBytes = 160;
@@ -28,3 +29,5 @@ void slideEndScreen() {
         --frames;
     } while (frames != lastFrameCount);
 }
+
+}  // namespace effects

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+namespace effects {
 namespace {
 
 constexpr uint16_t dacReadIndexPort = 0x3C7;
@@ -92,3 +93,5 @@ void fadeOutPalette() {
 void resetFadeBuffer() {
     for (uint8_t& b : fadeBuffer) b = 0;
 }
+
+}  // namespace effects

@@ -7,6 +7,7 @@
 
 #include "program/assets/assets.h"
 
+namespace effects {
 // DAC entries 0 to count - 1 := the first count triples of palette, through
 // the video BIOS.
 void loadPalette(const Palette& palette, uint16_t count);
@@ -23,3 +24,5 @@ void fadeOutPalette();
 
 // Program start: fadeBuffer all zero.
 void resetFadeBuffer();
+
+}  // namespace effects

@@ -5,17 +5,20 @@
 #include "program/display/display_state.h"
 #include "program/display/pixel_writer.h"
 
+namespace effects {
 void revealPicture() {
     // m mirrors i across the picture's fixed width, as a counter of its own.
     uint16_t mirrored = pictureWidth;
-    for (uint16_t column = 0; column < static_cast<uint16_t>(displayState.screenWidth); ++column) {
+    for (uint16_t column = 0; column < static_cast<uint16_t>(display::displayState.screenWidth); ++column) {
         --mirrored;
         for (uint16_t y = 0; y < pictureHeight; ++y) {
             const uint16_t band = y / bandRows;
             const uint16_t row = static_cast<uint16_t>(y - band * bandRows);
             const uint16_t x = (band & 1) ? mirrored : column;
-            putPixel(static_cast<int16_t>(x), static_cast<int16_t>(y),
+            display::putPixel(static_cast<int16_t>(x), static_cast<int16_t>(y),
                      pictureBands[band]->pixels[static_cast<uint16_t>(row * pictureWidth + x)]);
         }
     }
 }
+
+}  // namespace effects

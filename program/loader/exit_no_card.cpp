@@ -2,6 +2,7 @@
 #include "program/loader/program.h"
 #include "platform/platform.h"
 
+namespace loader {
 namespace {
 
 constexpr uint16_t dosPrintString = 0x0900;  // AH = 09h, DS:DX = text ending in '$'
@@ -34,3 +35,5 @@ void exitNoCard() {
     exit.ax = dosTerminate | noCardExitStatus;
     platform::dosCall(exit);
 }
+
+}  // namespace loader

@@ -4,6 +4,7 @@
 #include "program/loader/loader_state.h"
 #include "platform/platform.h"
 
+namespace loader {
 namespace {
 constexpr uint8_t keyboardVector = 0x09;
 constexpr uint16_t keyboardDataPort = 0x60;     // the byte the keyboard sent
@@ -42,3 +43,5 @@ void unhookKeyboard() {
     platform::writeVector(keyboardVector, loaderState.savedKeyboardVector);
     platform::enableInterrupts();
 }
+
+}  // namespace loader

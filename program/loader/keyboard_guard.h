@@ -3,6 +3,7 @@
 // keyboard BIOS. Every other byte from the keyboard is acknowledged and lost.
 #pragma once
 
+namespace loader {
 // Puts keyboardGuardIsr on vector 9, keeping the old entry in
 // loaderState.savedKeyboardVector. Interrupts are on when it returns.
 void hookKeyboard();
@@ -11,3 +12,5 @@ void hookKeyboard();
 void unhookKeyboard();
 // The handler on vector 9; entered by the keyboard interrupt, never called.
 void keyboardGuardIsr();
+
+}  // namespace loader

@@ -3,6 +3,7 @@
 
 #include "program/assets/assets.h"
 
+namespace loader {
 LoaderState loaderState;
 
 void resetLoaderState() {
@@ -12,3 +13,5 @@ void resetLoaderState() {
     for (uint8_t& b : loaderState.cycleSwap) b = 0;
     loaderState.savedKeyboardVector = platform::FarPtr{0, 0};
 }
+
+}  // namespace loader

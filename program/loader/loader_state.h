@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+namespace loader {
 struct LoaderState {
     platform::FarPtr songData;             // the first byte of the CmfSong ("CTMF"); set at program start
     uint16_t videoOk;                      // 1 when a supported SuperVGA chipset was found
@@ -20,3 +21,5 @@ extern LoaderState loaderState;
 
 // Puts the record in its program-start state: all zero but songData.
 void resetLoaderState();
+
+}  // namespace loader

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+namespace loader {
 // What DOS's loading of the executable gives: every static record and asset in
 // its initial state (LoaderState zero but songData, DisplayState zero,
 // SoundState's initial values, the palette as stored, buffers zero).
@@ -12,3 +13,5 @@ void startProgram();
 uint16_t runLoader();
 // Prints the no-card message through DOS and ends the process; never returns.
 void exitNoCard();
+
+}  // namespace loader

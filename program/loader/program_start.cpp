@@ -7,13 +7,16 @@
 #include "program/loader/program.h"
 #include "program/sound/sound_state.h"
 
+namespace loader {
 // What loading the executable gives on DOS: the records and buffers as the
 // image holds them, and the assets as stored.
 void startProgram() {
     resetAssets();
     resetLoaderState();
-    resetDisplayState();
-    resetVesaInfoBuffer();
-    resetFadeBuffer();
-    resetSoundState();
+    display::resetDisplayState();
+    display::resetVesaInfoBuffer();
+    effects::resetFadeBuffer();
+    sound::resetSoundState();
 }
+
+}  // namespace loader

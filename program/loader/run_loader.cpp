@@ -14,6 +14,7 @@
 #include "program/sound/sound_blaster_probe.h"
 #include "program/sound/sound_state.h"
 
+namespace loader {
 namespace {
 // The palette entries that flow during the show.
 constexpr uint16_t cycleFirstEntry = 234;
@@ -23,46 +24,48 @@ constexpr uint16_t cycleEntryCount = 16;
 // Set-up and take-down nest: graphics mode, keyboard guard, then the FM
 // driver with its own hooks on vectors 8 and 9; undone in the reverse order.
 uint16_t runLoader() {
-    detectChipset();
+    display::detectChipset();
     if (loaderState.videoOk == 0) exitNoCard();
 
-    setGraphicsMode();
+    display::setGraphicsMode();
     hookKeyboard();
-    loadPalette(picturePalette, paletteEntries);
+    effects::loadPalette(picturePalette, paletteEntries);
 
     loaderState.noMusic = 0;
-    if (probeSoundBlaster() != 0) {
-        soundState.driverEntry = loadFmDriver();
+    if (sound::probeSoundBlaster() != 0) {
+        sound::soundState.driverEntry = sound::loadFmDriver();
     } else {
         loaderState.noMusic = 1;
     }
     if (loaderState.noMusic == 0) {
-        if (startFmDriver() != 0) {
-            startSong();
+        if (sound::startFmDriver() != 0) {
+            sound::startSong();
         } else {
             loaderState.noMusic = 1;
         }
     }
 
     // The keyboard is not looked at while the picture is revealed.
-    revealPicture();
+    effects::revealPicture();
 
     // The waiting key is only peeked at: it stays queued after the program ends.
     while (platform::keyboardPeek() == 0) {
-        waitRetrace();
-        cyclePalette(cycleFirstEntry, cycleEntryCount, picturePalette, loaderState.cycleSwap);
-        if (loaderState.noMusic == 0 && songFinished() == 0) startSong();
+        effects::waitRetrace();
+        effects::cyclePalette(cycleFirstEntry, cycleEntryCount, picturePalette, loaderState.cycleSwap);
+        if (loaderState.noMusic == 0 && sound::songFinished() == 0) sound::startSong();
     }
 
-    fadeOutPalette();
+    effects::fadeOutPalette();
     if (loaderState.noMusic == 0) {
-        stopSong();
-        stopFmDriver();
+        sound::stopSong();
+        sound::stopFmDriver();
     }
     // Set twice on purpose: both BIOS mode sets are made.
-    setTextMode();
-    setTextMode();
-    slideEndScreen();
+    display::setTextMode();
+    display::setTextMode();
+    effects::slideEndScreen();
     unhookKeyboard();
     return 0;
 }
+
+}  // namespace loader

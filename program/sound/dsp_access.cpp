@@ -5,6 +5,7 @@
 #include "program/sound/sound_blaster_probe.h"
 #include "program/sound/sound_state.h"
 
+namespace sound {
 namespace {
 uint16_t cardPort(uint16_t offset) { return static_cast<uint16_t>(soundState.basePort + offset); }
 }  // namespace
@@ -41,3 +42,5 @@ bool resetDsp() {
     }
     return false;
 }
+
+}  // namespace sound

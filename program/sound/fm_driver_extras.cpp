@@ -3,6 +3,7 @@
 #include "program/sound/fm_driver_functions.h"
 #include "program/sound/fm_driver_link.h"
 
+namespace sound {
 uint16_t fmVersion() { return fmCall(fmFunctionVersion, 0, 0, 0, 0).ax; }
 
 platform::FarPtr fmSetStatusAddress(platform::FarPtr status) {
@@ -38,3 +39,5 @@ void fmSetChannel(uint16_t channel, uint8_t on) {
 }
 
 void fmFadeVolume(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t di) { fmCall(fmFunctionFadeVolume, ax, dx, cx, di); }
+
+}  // namespace sound

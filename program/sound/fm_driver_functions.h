@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+namespace sound {
 constexpr int16_t fmFunctionVersion = 0;
 constexpr int16_t fmFunctionStatusAddress = 1;
 constexpr int16_t fmFunctionInstruments = 2;
@@ -30,3 +31,5 @@ constexpr uint16_t fmChannelCount = 16;
 constexpr uint16_t fmDriverBlockParagraphs = 332;
 // The status byte's value while a song plays and no marker is pending.
 constexpr uint8_t musicStatusPlaying = 0xFF;
+
+}  // namespace sound

@@ -6,6 +6,7 @@
 #include "program/sound/fm_driver_functions.h"
 #include "program/sound/sound_state.h"
 
+namespace sound {
 namespace {
 bool driverLoaded() { return soundState.driverEntry.segment != 0 || soundState.driverEntry.offset != 0; }
 
@@ -66,3 +67,5 @@ void fmSetInstruments(platform::FarPtr instruments, uint16_t count) {
 }
 
 void fmPlayMusic(platform::FarPtr music) { farAddressCall(fmFunctionPlay, music); }
+
+}  // namespace sound

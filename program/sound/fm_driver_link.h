@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+namespace sound {
 struct FmCallResult {
     uint16_t ax;
     uint16_t dx;
@@ -42,3 +43,5 @@ platform::FarPtr fmMusicPosition();
 // table; any other channel number does nothing.
 void fmSetChannel(uint16_t channel, uint8_t on);
 void fmFadeVolume(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t di);
+
+}  // namespace sound

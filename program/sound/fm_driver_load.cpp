@@ -5,6 +5,7 @@
 #include "program/sound/fm_driver_functions.h"
 #include "program/sound/fm_driver_link.h"
 
+namespace sound {
 namespace {
 constexpr uint16_t dosAllocate = 0x4800;  // INT 21h AH=48h, BX = paragraphs
 }  // namespace
@@ -21,3 +22,5 @@ platform::FarPtr loadFmDriver() {
     platform::copyToFar(entry, fmDriverImage, fmDriverImageBytes);
     return entry;
 }
+
+}  // namespace sound

@@ -7,6 +7,7 @@
 #include "program/sound/fm_driver_functions.h"
 #include "program/sound/fm_driver_link.h"
 
+namespace sound {
 namespace {
 // CMF header fields, as offsets from the start of the song.
 constexpr uint16_t cmfInstrumentOffsetField = 0x06;
@@ -18,7 +19,7 @@ constexpr int32_t pitInputClockHz = 1193180;
 }  // namespace
 
 void startSong() {
-    const platform::FarPtr song = loaderState.songData;
+    const platform::FarPtr song = loader::loaderState.songData;
     const platform::FarPtr instruments =
         platform::farOffset(song, platform::peekWord(platform::farOffset(song, cmfInstrumentOffsetField)));
     const platform::FarPtr music =
@@ -44,3 +45,5 @@ void startSong() {
 }
 
 void stopSong() { fmCall(fmFunctionStop, 0, 0, 0, 0); }
+
+}  // namespace sound

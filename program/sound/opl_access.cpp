@@ -5,6 +5,7 @@
 #include "program/sound/sound_blaster_probe.h"
 #include "program/sound/sound_state.h"
 
+namespace sound {
 void writeOpl(uint8_t reg, uint8_t value) {
     // The chip needs about 3.3 us after an index and 23 us after a value
     // before it takes the next write; the counted loops give it that time.
@@ -22,3 +23,5 @@ bool waitOplStatus(uint8_t expected) {
     }
     return false;
 }
+
+}  // namespace sound

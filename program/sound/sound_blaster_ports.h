@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+namespace sound {
 // Base + 0x06, write: 1 holds the DSP in reset, 0 releases it.
 constexpr uint16_t dspResetOffset = 0x06;
 // Base + 0x08: read = OPL2 status, write = OPL2 register index.
@@ -49,3 +50,5 @@ constexpr uint16_t dspStatusReads = 512;
 constexpr uint16_t dspResetAttempts = 32;
 constexpr uint16_t dspResetPulsePasses = 256;
 constexpr uint16_t oplStatusReads = 64;
+
+}  // namespace sound

@@ -5,6 +5,7 @@
 #include "program/sound/sound_blaster_ports.h"
 #include "program/sound/sound_state.h"
 
+namespace sound {
 namespace {
 constexpr uint16_t candidatePorts[] = {0x220, 0x230, 0x240, 0x250, 0x260};
 constexpr uint16_t lastCandidatePort = 0x210;
@@ -53,3 +54,5 @@ uint16_t probeSoundBlaster() {
     soundState.basePort = lastCandidatePort;
     return checkCardAt();
 }
+
+}  // namespace sound

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+namespace sound {
 // Result flags of a card test.
 constexpr uint16_t cardHasDsp = 4;
 constexpr uint16_t cardHasFm = 2;
@@ -18,3 +19,5 @@ bool waitOplStatus(uint8_t expected);
 uint16_t checkCardAt();
 // The port search; leaves the port it settled on in soundState.basePort.
 uint16_t probeSoundBlaster();
+
+}  // namespace sound

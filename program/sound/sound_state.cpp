@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "program/sound/sound_state.h"
 
+namespace sound {
 SoundState soundState = {0, 100, 600, 0x220, {0, 0}, {0, 0}};
 
 void resetSoundState() {
@@ -11,3 +12,5 @@ void resetSoundState() {
     soundState.driverEntry = platform::FarPtr{0, 0};
     soundState.savedStatusAddress = platform::FarPtr{0, 0};
 }
+
+}  // namespace sound

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+namespace sound {
 struct SoundState {
     uint8_t musicStatus;                  // play-state byte written by the FM music driver
     uint16_t oplIndexDelay;               // delay-loop passes after an OPL2 index write (100)
@@ -19,3 +20,5 @@ extern SoundState soundState;
 
 // Program start: musicStatus 0, delays 100 and 600, base port 0x220, no driver.
 void resetSoundState();
+
+}  // namespace sound

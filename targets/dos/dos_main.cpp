@@ -8,8 +8,8 @@
 #include "platform/platform.h"
 
 extern "C" void dosMain() {
-    startProgram();
-    const uint16_t status = runLoader();
+    loader::startProgram();
+    const uint16_t status = loader::runLoader();
     dos::trace::finish();
     platform::Registers regs;
     regs.ax = static_cast<uint16_t>(0x4C00 | (status & 0xFF));

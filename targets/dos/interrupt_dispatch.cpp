@@ -61,7 +61,7 @@ extern "C" void dosDispatch(uint32_t frameSegment, uint32_t frameOffset) {
     const uint16_t slot = frameWord(frame, frameSlot);
     if (slot == dos::driverEntrySlot) {
         platform::Registers regs = registersOf(frame);
-        fmdriver::fmDriverEntry(regs);
+        driver::fmDriverEntry(regs);
         storeRegisters(frame, regs);
         return;
     }
@@ -72,8 +72,8 @@ extern "C" void dosDispatch(uint32_t frameSegment, uint32_t frameOffset) {
         isrHandlers[slot]();
     } else if (slot == dos::driverTimerSlot || slot == dos::driverKeyboardSlot) {
         platform::Registers regs = registersOf(frame);
-        if (slot == dos::driverTimerSlot) fmdriver::fmDriverTimerInterrupt(regs);
-        else fmdriver::fmDriverKeyboardInterrupt(regs);
+        if (slot == dos::driverTimerSlot) driver::fmDriverTimerInterrupt(regs);
+        else driver::fmDriverKeyboardInterrupt(regs);
     }
     dos::trace::leaveInterrupt();
 }

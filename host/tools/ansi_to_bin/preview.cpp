@@ -33,7 +33,7 @@ std::string writePreview(const Screen& screen, std::FILE* file, const char* path
         }
         pc.vga().render(frame);
     } catch (const std::exception& e) { return e.what(); }
-    if (!pngfile::writeRgb(file, frame.width, frame.height, frame.pixels.data())) {
+    if (!png_file::writeRgb(file, frame.width, frame.height, frame.pixels.data())) {
         return std::string("cannot write ") + path;
     }
     return "";

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_driver_image OUTPUT\n");
         return 2;
     }
-    using namespace fmdriver;
+    using namespace driver;
     std::vector<uint8_t> image(imageSize, 0);
     uint16_t jump = entryStubOffset - 3;
     image[0] = machine::opcodeNearJump;

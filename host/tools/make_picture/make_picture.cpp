@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     std::string error;
     file_output::OutputFile* out = outputs.create("OUTPUT.png", argv[1], error);
     if (out == nullptr ||
-        !pngfile::writeIndexedDac(out->stream(), picture::width, picture::height, image.pixels.data(), image.palette,
+        !png_file::writeIndexedDac(out->stream(), picture::width, picture::height, image.pixels.data(), image.palette,
                                   256) ||
         !outputs.commit(error)) {
         if (error.empty()) error = out->failed() ? out->error() : std::string("cannot encode ") + argv[1];

@@ -28,29 +28,29 @@ machine::MachineConfig withoutOpl() {
 bool same(platform::FarPtr a, platform::FarPtr b) { return a.offset == b.offset && a.segment == b.segment; }
 
 TEST(DriverImage, MatchesTheLayoutItIsBuiltFrom) {
-    ASSERT_EQ(fmDriverImageBytes, fmdriver::imageSize);
+    ASSERT_EQ(fmDriverImageBytes, driver::imageSize);
     EXPECT_EQ(0, std::memcmp(fmDriverImage + 3, "FMDRV", 5));
     EXPECT_EQ(fmDriverImage[0x0B] | (fmDriverImage[0x0C] << 8), 0x0100);
     // The jump lands on the entry stub; the stubs carry the fixed numbers.
     ASSERT_EQ(fmDriverImage[0], machine::opcodeNearJump);
-    EXPECT_EQ(3 + (fmDriverImage[1] | (fmDriverImage[2] << 8)), fmdriver::entryStubOffset);
+    EXPECT_EQ(3 + (fmDriverImage[1] | (fmDriverImage[2] << 8)), driver::entryStubOffset);
     struct Stub {
         uint16_t at, callback;
         uint8_t ret;
     };
-    for (Stub s : {Stub{fmdriver::entryStubOffset, 0x0100, machine::opcodeRetf},
-                   Stub{fmdriver::timerStubOffset, 0x0101, machine::opcodeIret},
-                   Stub{fmdriver::keyboardStubOffset, 0x0102, machine::opcodeIret}}) {
+    for (Stub s : {Stub{driver::entryStubOffset, 0x0100, machine::opcodeRetf},
+                   Stub{driver::timerStubOffset, 0x0101, machine::opcodeIret},
+                   Stub{driver::keyboardStubOffset, 0x0102, machine::opcodeIret}}) {
         EXPECT_EQ(fmDriverImage[s.at], machine::nativeStubOpcode);
         EXPECT_EQ(fmDriverImage[s.at + 1], machine::nativeStubModrm);
         EXPECT_EQ(fmDriverImage[s.at + 2] | (fmDriverImage[s.at + 3] << 8), s.callback);
         EXPECT_EQ(fmDriverImage[s.at + 4], s.ret);
     }
     // The committed image carries the variables and bank of these sources.
-    constexpr fmdriver::DriverState start = fmdriver::imageState();
-    EXPECT_EQ(0, std::memcmp(fmDriverImage + fmdriver::stateOffset, &start, sizeof start));
-    EXPECT_EQ(0, std::memcmp(fmDriverImage + fmdriver::defaultBankOffset, fmdriver::defaultBank,
-                             sizeof fmdriver::defaultBank));
+    constexpr driver::DriverState start = driver::imageState();
+    EXPECT_EQ(0, std::memcmp(fmDriverImage + driver::stateOffset, &start, sizeof start));
+    EXPECT_EQ(0, std::memcmp(fmDriverImage + driver::defaultBankOffset, driver::defaultBank,
+                             sizeof driver::defaultBank));
 }
 
 TEST(DriverCalls, VersionUnknownNumbersAndPreservedRegisters) {
@@ -70,7 +70,7 @@ TEST(DriverCalls, VersionUnknownNumbersAndPreservedRegisters) {
 TEST(DriverCalls, ACallWhileOneRunsAnswersBusyAndDoesNothing) {
     DriverRig rig;
     rig.m.memory().write8(statusByteAddress.segment * 16u, 0x55);
-    uint32_t busy = rig.block * 16u + fmdriver::busyOffset;
+    uint32_t busy = rig.block * 16u + driver::busyOffset;
     rig.m.memory().write8(busy, 1);
     EXPECT_EQ(rig.call(1, statusByteAddress.offset, statusByteAddress.segment).ax, 0xFFF8);
     EXPECT_EQ(rig.peek(statusByteAddress), 0x55);  // not taken as the status byte
@@ -89,7 +89,7 @@ TEST(DriverCalls, StatusAddressAnswersThePreviousOne) {
     EXPECT_EQ(a.dx, statusByteAddress.segment);
     a = rig.call(12);
     EXPECT_EQ(a.dx, rig.block);
-    EXPECT_EQ(a.ax, fmdriver::channelTableOffset);
+    EXPECT_EQ(a.ax, driver::channelTableOffset);
     for (int c = 0; c < 16; ++c) EXPECT_EQ(rig.m.memory().read8(a.dx * 16u + a.ax + c), 1);
 }
 
@@ -145,8 +145,8 @@ TEST(DriverHooks, InitialiseHooksBothVectorsAndUninstallPutsThemBack) {
     DriverRig rig;
     platform::FarPtr v8 = rig.m.vector(8), v9 = rig.m.vector(9);
     ASSERT_EQ(rig.start(), 1);
-    EXPECT_TRUE(same(rig.m.vector(8), (platform::FarPtr{fmdriver::timerStubOffset, rig.block})));
-    EXPECT_TRUE(same(rig.m.vector(9), (platform::FarPtr{fmdriver::keyboardStubOffset, rig.block})));
+    EXPECT_TRUE(same(rig.m.vector(8), (platform::FarPtr{driver::timerStubOffset, rig.block})));
+    EXPECT_TRUE(same(rig.m.vector(9), (platform::FarPtr{driver::keyboardStubOffset, rig.block})));
     EXPECT_EQ(rig.opl(0x01), 0x20);  // waveform select enabled
     EXPECT_EQ(rig.call(-1).ax, 1);   // a second initialise does not hook twice
     rig.call(4, 12428);

@@ -28,7 +28,7 @@ constexpr uint16_t escapeWord = 0x011B;
 // A fresh machine with the platform bound to it and the loader's record in
 // its program-start state.
 struct GuardedMachine {
-    GuardedMachine() { resetLoaderState(); }
+    GuardedMachine() { loader::resetLoaderState(); }
     struct ShiftState {
         uint8_t flags1, flags2, flags3;
         bool operator==(const ShiftState&) const = default;
@@ -45,7 +45,7 @@ struct GuardedMachine {
 class KeyboardGuard : public ::testing::Test, protected GuardedMachine {};
 
 TEST_F(KeyboardGuard, EscapeGoesThroughAndIsSeenByThePeek) {
-    hookKeyboard();
+    loader::hookKeyboard();
     EXPECT_EQ(platform::keyboardPeek(), 0);
     type(m, {{keyEscape}});
     EXPECT_NE(platform::keyboardPeek(), 0);
@@ -53,13 +53,13 @@ TEST_F(KeyboardGuard, EscapeGoesThroughAndIsSeenByThePeek) {
 }
 
 TEST_F(KeyboardGuard, OtherKeysAreNeverQueuedAndNeverTurnUpLater) {
-    hookKeyboard();
+    loader::hookKeyboard();
     type(m, {{keyA},     {keyZ},           {key1},        {key0},      {keyF1},        {keyF10},
              {keyF12},   {keyUp},          {keyDown},     {keyLeft},   {keyRight},     {keyHome},
              {keyEnd},   {keyPageUp},      {keyPageDown}, {keyInsert}, {keyDelete},    {keyEnter},
              {keySpace}, {keyKeypadEnter}, {keyKeypad5},  {keyTab},    {keyBackspace}, {keyPrintScreen}});
     EXPECT_EQ(platform::keyboardPeek(), 0);
-    unhookKeyboard();
+    loader::unhookKeyboard();
     m.idleUntil(m.now() + nsPerSecond);
     EXPECT_TRUE(queued(m).empty());
     type(m, {{keyQ}});
@@ -69,7 +69,7 @@ TEST_F(KeyboardGuard, OtherKeysAreNeverQueuedAndNeverTurnUpLater) {
 TEST_F(KeyboardGuard, ModifiersLocksAndSpecialKeysHaveNoEffect) {
     type(m, {{keyX}});  // type-ahead before the guard
     ShiftState before = shiftState();
-    hookKeyboard();
+    loader::hookKeyboard();
     type(m, {down(keyLeftShift), down(keyRightShift), down(keyLeftCtrl), down(keyRightCtrl), down(keyLeftAlt),
              down(keyRightAlt)});
     EXPECT_EQ(shiftState(), before);
@@ -90,7 +90,7 @@ TEST_F(KeyboardGuard, ModifiersLocksAndSpecialKeysHaveNoEffect) {
     EXPECT_EQ(m.memory().read16(bda::resetFlag), 0) << "no Ctrl+Alt+Del";
     EXPECT_EQ(m.memory().read8(bda::breakFlag), 0) << "no Ctrl+Break";
     EXPECT_EQ(queued(m), Words{0x2D78}) << "the type-ahead key stays";
-    unhookKeyboard();
+    loader::unhookKeyboard();
     EXPECT_EQ(shiftState(), before);
 }
 
@@ -107,9 +107,9 @@ TEST(KeyboardGuardModifiers, HeldWhenTheGuardWentInStaysHeldUntilPressedAgain) {
         Machine& m = g.m;
         type(m, {down(c.key)});
         ASSERT_EQ(m.memory().read8(bda::shiftFlags1) & c.flag, c.flag);
-        hookKeyboard();
+        loader::hookKeyboard();
         type(m, {up(c.key)});
-        unhookKeyboard();
+        loader::unhookKeyboard();
         EXPECT_EQ(m.memory().read8(bda::shiftFlags1) & c.flag, c.flag) << "still held after the show";
         type(m, {{c.key}});
         EXPECT_EQ(m.memory().read8(bda::shiftFlags1) & c.flag, 0);
@@ -117,7 +117,7 @@ TEST(KeyboardGuardModifiers, HeldWhenTheGuardWentInStaysHeldUntilPressedAgain) {
 }
 
 TEST_F(KeyboardGuard, HeldEscapeQueuesOneEscapePerRepeat) {
-    hookKeyboard();
+    loader::hookKeyboard();
     // Held 1.5 s: the press and 11 repeats (after 500 ms, 10.9 a second).
     m.keyboard().schedule({{m.now(), keyEscape, true}, {m.now() + 1500 * nsPerMillisecond, keyEscape, false}});
     m.idleUntil(m.now() + 2 * nsPerSecond);
@@ -126,12 +126,12 @@ TEST_F(KeyboardGuard, HeldEscapeQueuesOneEscapePerRepeat) {
 
 TEST_F(KeyboardGuard, VectorNineIsAsBeforeAfterUnhook) {
     platform::FarPtr before = m.vector(9);
-    hookKeyboard();
+    loader::hookKeyboard();
     platform::FarPtr during = m.vector(9);
     EXPECT_FALSE(during.offset == before.offset && during.segment == before.segment);
-    EXPECT_EQ(loaderState.savedKeyboardVector.offset, before.offset);
-    EXPECT_EQ(loaderState.savedKeyboardVector.segment, before.segment);
-    unhookKeyboard();
+    EXPECT_EQ(loader::loaderState.savedKeyboardVector.offset, before.offset);
+    EXPECT_EQ(loader::loaderState.savedKeyboardVector.segment, before.segment);
+    loader::unhookKeyboard();
     platform::FarPtr after = m.vector(9);
     EXPECT_EQ(after.offset, before.offset);
     EXPECT_EQ(after.segment, before.segment);
@@ -143,7 +143,7 @@ TEST_F(KeyboardGuard, VectorNineIsAsBeforeAfterUnhook) {
 TEST_F(KeyboardGuard, KeyStormQueuesNothingButEscapes) {
     type(m, {{keyX}, down(keyLeftShift), {keyCapsLock}});
     ShiftState before = shiftState();
-    hookKeyboard();
+    loader::hookKeyboard();
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> byte(0, 255);
     constexpr int stormBytes = 100'000;
@@ -169,7 +169,7 @@ TEST_F(KeyboardGuard, KeyStormQueuesNothingButEscapes) {
     ASSERT_EQ(words.size(), 15u);
     EXPECT_EQ(words.front(), 0x2D78) << "the type-ahead X (Shift held, Caps Lock on)";
     EXPECT_EQ(Words(words.begin() + 1, words.end()), Words(14, escapeWord));
-    unhookKeyboard();
+    loader::unhookKeyboard();
     EXPECT_EQ(shiftState(), before);
 }
 

@@ -102,7 +102,7 @@ SoakFigures runAnHour(bool music) {
             stepsAt[1] = colourSteps;
         }
 
-        uint8_t status = soundState.musicStatus;
+        uint8_t status = sound::soundState.musicStatus;
         if (showing && lastStatus != 0 && status == 0) {
             songEnded = true;
             endRetrace = m.vga().frameCount();

@@ -43,22 +43,22 @@ TEST(MusicOnMachine, SongIsHeardAndStopsOnEveryProfile) {
         platform::installComponents(m);
         platform::MachineBackend backend(m);
         platform::ScopedBinding bind(backend);
-        resetSoundState();
-        resetLoaderState();
+        sound::resetSoundState();
+        loader::resetLoaderState();
         const platform::FarPtr vector8 = m.vector(8);
 
-        ASSERT_EQ(probeSoundBlaster(), cardHasDsp + cardHasFm) << profile;
-        soundState.driverEntry = loadFmDriver();
-        ASSERT_NE(soundState.driverEntry.segment, 0);
-        ASSERT_EQ(startFmDriver(), 1) << profile;
-        startSong();
-        EXPECT_NE(songFinished(), 0);
+        ASSERT_EQ(sound::probeSoundBlaster(), sound::cardHasDsp + sound::cardHasFm) << profile;
+        sound::soundState.driverEntry = sound::loadFmDriver();
+        ASSERT_NE(sound::soundState.driverEntry.segment, 0);
+        ASSERT_EQ(sound::startFmDriver(), 1) << profile;
+        sound::startSong();
+        EXPECT_NE(sound::songFinished(), 0);
         const double playing = rms(listen(m, 2 * machine::nsPerSecond));
         EXPECT_GT(playing, 100.0) << profile;
 
-        stopSong();
-        EXPECT_EQ(songFinished(), 0);
-        stopFmDriver();
+        sound::stopSong();
+        EXPECT_EQ(sound::songFinished(), 0);
+        sound::stopFmDriver();
         const platform::FarPtr after = m.vector(8);
         EXPECT_EQ(after.segment, vector8.segment);
         EXPECT_EQ(after.offset, vector8.offset);
@@ -77,14 +77,14 @@ TEST(MusicOnMachine, DspOnlyCardGivesNoDriver) {
     platform::installComponents(m);
     platform::MachineBackend backend(m);
     platform::ScopedBinding bind(backend);
-    resetSoundState();
+    sound::resetSoundState();
     const platform::FarPtr vector8 = m.vector(8), vector9 = m.vector(9);
-    ASSERT_EQ(probeSoundBlaster(), cardHasDsp);
-    soundState.driverEntry = loadFmDriver();
-    EXPECT_EQ(startFmDriver(), 0);
+    ASSERT_EQ(sound::probeSoundBlaster(), sound::cardHasDsp);
+    sound::soundState.driverEntry = sound::loadFmDriver();
+    EXPECT_EQ(sound::startFmDriver(), 0);
     EXPECT_EQ(m.vector(8).offset, vector8.offset);
     EXPECT_EQ(m.vector(9).offset, vector9.offset);
-    EXPECT_EQ(soundState.savedStatusAddress.segment, 0);
+    EXPECT_EQ(sound::soundState.savedStatusAddress.segment, 0);
 }
 
 }  // namespace

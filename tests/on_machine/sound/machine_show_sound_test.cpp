@@ -102,8 +102,8 @@ TEST(ShowSound, EscapeLetsTheSongPlayThroughTheFadeAndSilencesItBeforeTextMode) 
         frames.push_back({m.now(), first, audio.size(), m.vga().isGraphicsMode()});
         if (m.now() > escapeAt - machine::nsPerSecond && m.now() < escapeAt) {
             // Both of the driver's handlers are in while the show runs.
-            hookedDuringShow = m.vector(8).segment == soundState.driverEntry.segment &&
-                               m.vector(9).segment == soundState.driverEntry.segment;
+            hookedDuringShow = m.vector(8).segment == sound::soundState.driverEntry.segment &&
+                               m.vector(9).segment == sound::soundState.driverEntry.segment;
         }
     };
     m.keyboard().schedule({{escapeAt, machine::keyEscape, true},
@@ -158,17 +158,17 @@ TEST(ShowSound, DriverKeyboardHandlerAboveTheGuardPassesEveryKeyToIt) {
     platform::installComponents(m);
     platform::MachineBackend backend(m);
     platform::ScopedBinding bind(backend);
-    resetSoundState();
-    resetLoaderState();
+    sound::resetSoundState();
+    loader::resetLoaderState();
     const platform::FarPtr bios9 = m.vector(9), bios8 = m.vector(8);
 
-    hookKeyboard();
+    loader::hookKeyboard();
     const platform::FarPtr guard = m.vector(9);
-    ASSERT_EQ(probeSoundBlaster(), cardHasDsp + cardHasFm);
-    soundState.driverEntry = loadFmDriver();
-    ASSERT_EQ(startFmDriver(), 1);
-    startSong();
-    ASSERT_EQ(m.vector(9).segment, soundState.driverEntry.segment);
+    ASSERT_EQ(sound::probeSoundBlaster(), sound::cardHasDsp + sound::cardHasFm);
+    sound::soundState.driverEntry = sound::loadFmDriver();
+    ASSERT_EQ(sound::startFmDriver(), 1);
+    sound::startSong();
+    ASSERT_EQ(m.vector(9).segment, sound::soundState.driverEntry.segment);
     ASSERT_FALSE(same(m.vector(9), guard));
 
     using keytest::down;
@@ -184,16 +184,16 @@ TEST(ShowSound, DriverKeyboardHandlerAboveTheGuardPassesEveryKeyToIt) {
                       {machine::keyEscape},
                       {machine::keyEnter}});
     EXPECT_EQ(keytest::queued(m), (std::vector<uint16_t>{0x011B, 0x011B}));
-    EXPECT_NE(songFinished(), 0) << "the song plays on while keys come in";
+    EXPECT_NE(sound::songFinished(), 0) << "the song plays on while keys come in";
 
-    stopSong();
-    stopFmDriver();
+    sound::stopSong();
+    sound::stopFmDriver();
     EXPECT_TRUE(same(m.vector(9), guard));
     EXPECT_TRUE(same(m.vector(8), bios8));
     keytest::type(m, {{machine::keyX}, {machine::keyEscape}});
     EXPECT_EQ(keytest::queued(m).size(), 3u) << "the guard alone: Escape only";
 
-    unhookKeyboard();
+    loader::unhookKeyboard();
     EXPECT_TRUE(same(m.vector(9), bios9));
     keytest::type(m, {down(machine::keyLeftShift), {machine::keyA}, up(machine::keyLeftShift)});
     const std::vector<uint16_t> afterUnhook = keytest::queued(m);

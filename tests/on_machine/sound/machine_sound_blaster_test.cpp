@@ -73,11 +73,11 @@ TEST_P(ProbeOnMachine, FindsTheCardOnEveryProfile) {
         m.soundBlaster().setAudioWanted(audioWanted);
         platform::MachineBackend backend(m);
         platform::ScopedBinding bind(backend);
-        resetSoundState();
-        EXPECT_EQ(probeSoundBlaster(), card.result) << audioWanted;
-        EXPECT_EQ(soundState.basePort, card.basePort) << audioWanted;
+        sound::resetSoundState();
+        EXPECT_EQ(sound::probeSoundBlaster(), card.result) << audioWanted;
+        EXPECT_EQ(sound::soundState.basePort, card.basePort) << audioWanted;
         // A card that passed the FM test is left with its timers masked and flags clear.
-        if (card.result & cardHasFm) { EXPECT_EQ(m.in(static_cast<uint16_t>(card.basePort + 8)), 0x06) << audioWanted; }
+        if (card.result & sound::cardHasFm) { EXPECT_EQ(m.in(static_cast<uint16_t>(card.basePort + 8)), 0x06) << audioWanted; }
     }
 }
 
@@ -165,12 +165,12 @@ TEST(DspWrongIdentification, AnswersSomethingElse) {
     Machine m(withSound(true, 0x220, true, true, true));
     platform::MachineBackend backend(m);
     platform::ScopedBinding bind(backend);
-    resetSoundState();
-    ASSERT_TRUE(resetDsp());
-    ASSERT_TRUE(writeDsp(0xE0));
-    ASSERT_TRUE(writeDsp(0xC6));
+    sound::resetSoundState();
+    ASSERT_TRUE(sound::resetDsp());
+    ASSERT_TRUE(sound::writeDsp(0xE0));
+    ASSERT_TRUE(sound::writeDsp(0xC6));
     uint8_t value = 0;
-    ASSERT_TRUE(readDsp(value));
+    ASSERT_TRUE(sound::readDsp(value));
     EXPECT_NE(value, 0x39);
 }
 

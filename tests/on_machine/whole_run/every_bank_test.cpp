@@ -34,15 +34,15 @@ TEST_P(EveryBank, TheLoadersBankRoutineReachesEachBankOfDisplayMemory) {
         machine::Machine m(config);
         platform::MachineBackend backend(m);
         platform::ScopedBinding binding(backend);
-        resetDisplayState();
-        detectChipset();
-        ASSERT_EQ(displayState.svgaFound, 1);
-        setGraphicsMode();
+        display::resetDisplayState();
+        display::detectChipset();
+        ASSERT_EQ(display::displayState.svgaFound, 1);
+        display::setGraphicsMode();
         ASSERT_TRUE(m.vga().isGraphicsMode());
         const uint32_t banks = m.vga().displayMemoryBytes() / 0x10000;
         EXPECT_EQ(banks, machine::installedMemoryBytes(config.video) / 0x10000);
         for (uint16_t bank = 0; bank < banks; ++bank) {
-            selectBank(bank);
+            display::selectBank(bank);
             for (uint16_t offset : {uint16_t{0x0000}, uint16_t{0x8001}, uint16_t{0xFFFF}}) {
                 platform::pokeByte(platform::FarPtr{offset, 0xA000},
                                    static_cast<uint8_t>(bank * 16 + 1 + (offset & 7)));

@@ -21,50 +21,50 @@ using testing_support::ScriptedPlatform;
 
 struct BankCase {
     const char* name;
-    BankRoutine routine;
+    display::BankRoutine routine;
     uint16_t bank;
     std::vector<std::string> traffic;  // ports and BIOS calls, then the final sti
 };
 
 // GC 0x06 reads 0x01 on the scripted Trident: bit 2 is added, bit 0 kept.
 const BankCase bankCases[] = {
-    {"et3000Bank0", bankEt3000, 0, {"out 3cd 40"}},
-    {"et3000Bank1", bankEt3000, 1, {"out 3cd 49"}},
-    {"et3000Bank2", bankEt3000, 2, {"out 3cd 52"}},
-    {"et3000Bank3", bankEt3000, 3, {"out 3cd 5b"}},
-    {"et3000Bank4", bankEt3000, 4, {"out 3cd 64"}},
-    {"et3000Bank8Wraps", bankEt3000, 8, {"out 3cd 40"}},
-    {"et4000Bank0", bankEt4000, 0, {"out 3bf 03", "out 3d8 a0", "out 3cd 00"}},
-    {"et4000Bank1", bankEt4000, 1, {"out 3bf 03", "out 3d8 a0", "out 3cd 11"}},
-    {"et4000Bank4", bankEt4000, 4, {"out 3bf 03", "out 3d8 a0", "out 3cd 44"}},
-    {"et4000Bank16Wraps", bankEt4000, 16, {"out 3bf 03", "out 3d8 a0", "out 3cd 00"}},
-    {"paradiseBank0", bankParadise, 0, {"outw 3ce 050f", "outw 3ce 0009"}},
-    {"paradiseBank1", bankParadise, 1, {"outw 3ce 050f", "outw 3ce 1009"}},
-    {"paradiseBank4", bankParadise, 4, {"outw 3ce 050f", "outw 3ce 4009"}},
-    {"paradiseBank16Wraps", bankParadise, 16, {"outw 3ce 050f", "outw 3ce 0009"}},
+    {"et3000Bank0", display::bankEt3000, 0, {"out 3cd 40"}},
+    {"et3000Bank1", display::bankEt3000, 1, {"out 3cd 49"}},
+    {"et3000Bank2", display::bankEt3000, 2, {"out 3cd 52"}},
+    {"et3000Bank3", display::bankEt3000, 3, {"out 3cd 5b"}},
+    {"et3000Bank4", display::bankEt3000, 4, {"out 3cd 64"}},
+    {"et3000Bank8Wraps", display::bankEt3000, 8, {"out 3cd 40"}},
+    {"et4000Bank0", display::bankEt4000, 0, {"out 3bf 03", "out 3d8 a0", "out 3cd 00"}},
+    {"et4000Bank1", display::bankEt4000, 1, {"out 3bf 03", "out 3d8 a0", "out 3cd 11"}},
+    {"et4000Bank4", display::bankEt4000, 4, {"out 3bf 03", "out 3d8 a0", "out 3cd 44"}},
+    {"et4000Bank16Wraps", display::bankEt4000, 16, {"out 3bf 03", "out 3d8 a0", "out 3cd 00"}},
+    {"paradiseBank0", display::bankParadise, 0, {"outw 3ce 050f", "outw 3ce 0009"}},
+    {"paradiseBank1", display::bankParadise, 1, {"outw 3ce 050f", "outw 3ce 1009"}},
+    {"paradiseBank4", display::bankParadise, 4, {"outw 3ce 050f", "outw 3ce 4009"}},
+    {"paradiseBank16Wraps", display::bankParadise, 16, {"outw 3ce 050f", "outw 3ce 0009"}},
     {"tridentBank0",
-     bankTrident,
+     display::bankTrident,
      0,
      {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 020e"}},
     {"tridentBank1",
-     bankTrident,
+     display::bankTrident,
      1,
      {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 030e"}},
     {"tridentBank2",
-     bankTrident,
+     display::bankTrident,
      2,
      {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 000e"}},
     {"tridentBank3",
-     bankTrident,
+     display::bankTrident,
      3,
      {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 010e"}},
     {"tridentBank4",
-     bankTrident,
+     display::bankTrident,
      4,
      {"out 3ce 06", "in 3cf 01", "outw 3ce 0506", "out 3c4 0b", "in 3c5 33", "outw 3c4 060e"}},
-    {"vesaBank3", bankVesa, 3, {"int10 ax=4f05 bx=0000 cx=0000 dx=0003"}},
-    {"vesaBank4", bankVesa, 4, {"int10 ax=4f05 bx=0000 cx=0000 dx=0004"}},
-    {"none", bankNone, 3, {}},
+    {"vesaBank3", display::bankVesa, 3, {"int10 ax=4f05 bx=0000 cx=0000 dx=0003"}},
+    {"vesaBank4", display::bankVesa, 4, {"int10 ax=4f05 bx=0000 cx=0000 dx=0004"}},
+    {"none", display::bankNone, 3, {}},
 };
 
 void PrintTo(const BankCase& c, std::ostream* os) { *os << c.name; }
@@ -77,11 +77,11 @@ TEST_P(BankRoutines, SelectBankWritesTheTableAndEndsWithInterruptsOn) {
     for (bool interruptsAtCall : {true, false}) {
         ScriptedPlatform p;
         platform::ScopedBinding bind(p);
-        startProgram();
+        loader::startProgram();
         p.interruptsEnabled = interruptsAtCall;
         p.onIn = [](uint16_t port) -> uint8_t { return port == 0x3CF ? 0x01 : port == 0x3C5 ? 0x33 : 0xFF; };
-        displayState.bankRoutine = GetParam().routine;
-        selectBank(GetParam().bank);
+        display::displayState.bankRoutine = GetParam().routine;
+        display::selectBank(GetParam().bank);
 
         std::vector<std::string> expected = {"cli"};
         expected.insert(expected.end(), GetParam().traffic.begin(), GetParam().traffic.end());
@@ -89,7 +89,7 @@ TEST_P(BankRoutines, SelectBankWritesTheTableAndEndsWithInterruptsOn) {
         EXPECT_EQ(p.texts({Access::Kind::in, Access::Kind::out, Access::Kind::outWord, Access::Kind::videoBios,
                            Access::Kind::cli, Access::Kind::sti}),
                   expected);
-        EXPECT_EQ(displayState.currentBank, GetParam().bank);
+        EXPECT_EQ(display::displayState.currentBank, GetParam().bank);
         EXPECT_TRUE(p.interruptsEnabled);
     }
 }
@@ -102,26 +102,26 @@ INSTANTIATE_TEST_SUITE_P(Table, BankRoutines, ::testing::ValuesIn(bankCases),
 TEST(BankRoutinesDirect, TridentAndParadiseReadCurrentBank) {
     ScriptedPlatform p;
     platform::ScopedBinding bind(p);
-    startProgram();
+    loader::startProgram();
     p.onIn = [](uint16_t) -> uint8_t { return 0x00; };
-    displayState.currentBank = 1;
-    bankParadise(4);
-    bankTrident(4);
+    display::displayState.currentBank = 1;
+    display::bankParadise(4);
+    display::bankTrident(4);
     const auto words = p.texts({Access::Kind::outWord});
     EXPECT_EQ(words, (std::vector<std::string>{"outw 3ce 050f", "outw 3ce 1009", "outw 3ce 0406", "outw 3c4 030e"}));
 }
 
 struct ModeCase {
     const char* name;
-    uint16_t DisplayState::*flag;
+    uint16_t display::DisplayState::*flag;
     const char* call;
 };
 
 const ModeCase modeCases[] = {
-    {"vesa", &DisplayState::isVesa, "int10 ax=4f02 bx=0101 cx=0000 dx=0000"},
-    {"trident", &DisplayState::isTrident, "int10 ax=005d bx=0000 cx=0000 dx=0000"},
-    {"paradise", &DisplayState::isParadise, "int10 ax=005f bx=0000 cx=0000 dx=0000"},
-    {"tseng", &DisplayState::isTseng, "int10 ax=002e bx=0000 cx=0000 dx=0000"},
+    {"vesa", &display::DisplayState::isVesa, "int10 ax=4f02 bx=0101 cx=0000 dx=0000"},
+    {"trident", &display::DisplayState::isTrident, "int10 ax=005d bx=0000 cx=0000 dx=0000"},
+    {"paradise", &display::DisplayState::isParadise, "int10 ax=005f bx=0000 cx=0000 dx=0000"},
+    {"tseng", &display::DisplayState::isTseng, "int10 ax=002e bx=0000 cx=0000 dx=0000"},
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
@@ -131,14 +131,14 @@ class GraphicsMode : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(GraphicsMode, OneBiosCallThenNoBankAnd640x480) {
     ScriptedPlatform p;
     platform::ScopedBinding bind(p);
-    startProgram();
-    displayState.*(GetParam().flag) = 1;
-    displayState.isEt4000 = 1;  // not consulted: an ET4000 sets the ET3000's mode
-    setGraphicsMode();
+    loader::startProgram();
+    display::displayState.*(GetParam().flag) = 1;
+    display::displayState.isEt4000 = 1;  // not consulted: an ET4000 sets the ET3000's mode
+    display::setGraphicsMode();
     EXPECT_EQ(p.texts({Access::Kind::videoBios}), std::vector<std::string>{GetParam().call});
-    EXPECT_EQ(displayState.currentBank, 0xFFFF);
-    EXPECT_EQ(displayState.screenWidth, 640);
-    EXPECT_EQ(displayState.screenHeight, 480);
+    EXPECT_EQ(display::displayState.currentBank, 0xFFFF);
+    EXPECT_EQ(display::displayState.screenWidth, 640);
+    EXPECT_EQ(display::displayState.screenHeight, 480);
     EXPECT_TRUE(p.texts({Access::Kind::cli, Access::Kind::sti}).empty());
 }
 
@@ -149,45 +149,45 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GraphicsMode, ::testing::ValuesIn(modeCases),
 TEST(GraphicsModeOrder, FirstFlagSetDecides) {
     ScriptedPlatform p;
     platform::ScopedBinding bind(p);
-    startProgram();
-    displayState.isTseng = 1;
-    displayState.isParadise = 1;
-    displayState.isTrident = 1;
-    setGraphicsMode();
+    loader::startProgram();
+    display::displayState.isTseng = 1;
+    display::displayState.isParadise = 1;
+    display::displayState.isTrident = 1;
+    display::setGraphicsMode();
     EXPECT_EQ(p.texts({Access::Kind::videoBios}), std::vector<std::string>{"int10 ax=005d bx=0000 cx=0000 dx=0000"});
 }
 
 TEST(GraphicsModeOrder, NoKindMeansNoCallAndNoChange) {
     ScriptedPlatform p;
     platform::ScopedBinding bind(p);
-    startProgram();
-    displayState.isEt4000 = 1;
-    setGraphicsMode();
+    loader::startProgram();
+    display::displayState.isEt4000 = 1;
+    display::setGraphicsMode();
     EXPECT_TRUE(p.log.empty());
-    EXPECT_EQ(displayState.currentBank, 0);
-    EXPECT_EQ(displayState.screenWidth, 0);
-    EXPECT_EQ(displayState.screenHeight, 0);
+    EXPECT_EQ(display::displayState.currentBank, 0);
+    EXPECT_EQ(display::displayState.screenWidth, 0);
+    EXPECT_EQ(display::displayState.screenHeight, 0);
 }
 
 TEST(TextMode, TwoCallsTwoIdenticalModeSetsAndNoFieldChanges) {
     ScriptedPlatform p;
     platform::ScopedBinding bind(p);
-    startProgram();
-    displayState.isTseng = 1;
-    displayState.bankRoutine = bankEt3000;
-    setGraphicsMode();
-    displayState.currentBank = 4;
+    loader::startProgram();
+    display::displayState.isTseng = 1;
+    display::displayState.bankRoutine = display::bankEt3000;
+    display::setGraphicsMode();
+    display::displayState.currentBank = 4;
     p.clear();
-    const DisplayState before = displayState;
-    setTextMode();
-    setTextMode();
+    const display::DisplayState before = display::displayState;
+    display::setTextMode();
+    display::setTextMode();
     EXPECT_EQ(p.texts({Access::Kind::videoBios}), (std::vector<std::string>{"int10 ax=0003 bx=0000 cx=0000 dx=0000",
                                                                             "int10 ax=0003 bx=0000 cx=0000 dx=0000"}));
     EXPECT_EQ(p.log.size(), 2u);
-    EXPECT_EQ(displayState.currentBank, before.currentBank);
-    EXPECT_EQ(displayState.screenWidth, before.screenWidth);
-    EXPECT_EQ(displayState.screenHeight, before.screenHeight);
-    EXPECT_EQ(displayState.bankRoutine, before.bankRoutine);
+    EXPECT_EQ(display::displayState.currentBank, before.currentBank);
+    EXPECT_EQ(display::displayState.screenWidth, before.screenWidth);
+    EXPECT_EQ(display::displayState.screenHeight, before.screenHeight);
+    EXPECT_EQ(display::displayState.bankRoutine, before.bankRoutine);
 }
 
 }  // namespace

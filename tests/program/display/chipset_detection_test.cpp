@@ -72,7 +72,7 @@ void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
 class Detection : public ::testing::TestWithParam<DetectionCase> {};
 
 void expectOutcome(Kind expected) {
-    const DisplayState& d = displayState;
+    const display::DisplayState& d = display::displayState;
     EXPECT_EQ(d.isParadise, expected == Kind::paradise ? 1 : 0);
     EXPECT_EQ(d.isVesa, expected == Kind::vesa ? 1 : 0);
     EXPECT_EQ(d.isTrident, expected == Kind::trident ? 1 : 0);
@@ -80,15 +80,15 @@ void expectOutcome(Kind expected) {
     EXPECT_EQ(d.isEt4000, expected == Kind::et4000 ? 1 : 0);
     const uint16_t matched = expected == Kind::none ? 0 : 1;
     EXPECT_EQ(d.svgaFound, matched);
-    EXPECT_EQ(loaderState.videoOk, matched);
-    BankRoutine routine = bankNone;
+    EXPECT_EQ(loader::loaderState.videoOk, matched);
+    display::BankRoutine routine = display::bankNone;
     switch (expected) {
         case Kind::none: break;
-        case Kind::paradise: routine = bankParadise; break;
-        case Kind::vesa: routine = bankVesa; break;
-        case Kind::trident: routine = bankTrident; break;
-        case Kind::et3000: routine = bankEt3000; break;
-        case Kind::et4000: routine = bankEt4000; break;
+        case Kind::paradise: routine = display::bankParadise; break;
+        case Kind::vesa: routine = display::bankVesa; break;
+        case Kind::trident: routine = display::bankTrident; break;
+        case Kind::et3000: routine = display::bankEt3000; break;
+        case Kind::et4000: routine = display::bankEt4000; break;
     }
     EXPECT_EQ(d.bankRoutine, routine);
     EXPECT_EQ(d.currentBank, 0);
@@ -99,10 +99,10 @@ void expectOutcome(Kind expected) {
 TEST_P(Detection, FirstKindThatAnswersWinsAndSecondCallAgrees) {
     ScriptedVga vga(GetParam().card);
     platform::ScopedBinding bind(vga);
-    startProgram();
+    loader::startProgram();
     vga.memory[ScriptedVga::textCellLinear] = 'K';
 
-    detectChipset();
+    display::detectChipset();
     expectOutcome(GetParam().expected);
     // The borrowed text byte is back and the Paradise bank register at 0.
     EXPECT_EQ(vga.memory[ScriptedVga::textCellLinear], 'K');
@@ -112,7 +112,7 @@ TEST_P(Detection, FirstKindThatAnswersWinsAndSecondCallAgrees) {
 
     const std::vector<std::string> first = vga.portTexts();
     vga.clear();
-    detectChipset();
+    display::detectChipset();
     expectOutcome(GetParam().expected);
     EXPECT_EQ(vga.memory[ScriptedVga::textCellLinear], 'K');
     // A Tseng's segment register is restored, so the rerun sees the same bytes.
@@ -129,13 +129,13 @@ TEST_P(Detection, SecondCallOnACardThatAnswersNothingForgetsTheFirst) {
     {
         ScriptedVga vga(GetParam().card);
         platform::ScopedBinding bind(vga);
-        startProgram();
-        detectChipset();
+        loader::startProgram();
+        display::detectChipset();
     }
-    displayState.currentBank = 3;
+    display::displayState.currentBank = 3;
     ScriptedVga plain(ScriptedCard{});
     platform::ScopedBinding bind(plain);
-    detectChipset();
+    display::detectChipset();
     expectOutcome(Kind::none);
 }
 
@@ -144,8 +144,8 @@ TEST_P(Detection, SecondCallOnACardThatAnswersNothingForgetsTheFirst) {
 TEST(DetectionSequence, PlainVgaTriesEveryKindInOrder) {
     ScriptedVga vga(ScriptedCard{});
     platform::ScopedBinding bind(vga);
-    startProgram();
-    detectChipset();
+    loader::startProgram();
+    display::detectChipset();
     const std::vector<std::string> paradiseBankWrites = {"outw 3ce 0109", "outw 3ce 0009", "outw 3ce 0109",
                                                          "outw 3ce 0009", "outw 3ce 0009", "outw 3ce 0109",
                                                          "outw 3ce 0009"};
@@ -181,8 +181,8 @@ TEST(DetectionSequence, Et4000PassesCrtcRestoresItAndEnablesTheKey) {
     card.segmentStart = 0x11;
     ScriptedVga vga(card);
     platform::ScopedBinding bind(vga);
-    startProgram();
-    detectChipset();
+    loader::startProgram();
+    display::detectChipset();
     std::vector<std::string> log = vga.portTexts();
     const std::vector<std::string> tseng = {
         "out 3d4 33", "in 3d5 03", "outw 3d4 0a33", "out 3d4 33", "in 3d5 0a",  "outw 3d4 0533",
@@ -197,8 +197,8 @@ TEST(DetectionSequence, Et4000PassesCrtcRestoresItAndEnablesTheKey) {
 TEST(DetectionSequence, Et3000SkipsTheKey) {
     ScriptedVga vga(ScriptedCard::et3000());
     platform::ScopedBinding bind(vga);
-    startProgram();
-    detectChipset();
+    loader::startProgram();
+    display::detectChipset();
     for (const std::string& t : vga.portTexts()) {
         EXPECT_NE(t, "out 3bf 03");
         EXPECT_NE(t, "out 3d8 a0");
@@ -216,8 +216,8 @@ TEST(DetectionSequence, PartlyAnsweringTsengIsRestored) {
     card.segmentStart = 0x22;
     ScriptedVga vga(card);
     platform::ScopedBinding bind(vga);
-    startProgram();
-    detectChipset();
+    loader::startProgram();
+    display::detectChipset();
     std::vector<std::string> log = vga.portTexts();
     const std::vector<std::string> tseng = {"out 3d4 33",    "in 3d5 0e",     "outw 3d4 0a33", "out 3d4 33",
                                             "in 3d5 0a",     "outw 3d4 0533", "out 3d4 33",    "in 3d5 00",
@@ -225,7 +225,7 @@ TEST(DetectionSequence, PartlyAnsweringTsengIsRestored) {
                                             "out 3cd 55",    "in 3cd 00",     "out 3cd 22"};
     ASSERT_GE(log.size(), tseng.size());
     EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(tseng.size()), log.end()), tseng);
-    EXPECT_EQ(loaderState.videoOk, 0);
+    EXPECT_EQ(loader::loaderState.videoOk, 0);
     EXPECT_EQ(vga.segment, 0x22);
 }
 
@@ -234,13 +234,13 @@ TEST(DetectionSequence, GcNineNonZeroWritesNoParadiseRegister) {
     card.gc09Start = 0x80;
     ScriptedVga vga(card);
     platform::ScopedBinding bind(vga);
-    startProgram();
-    detectChipset();
+    loader::startProgram();
+    display::detectChipset();
     const std::vector<std::string> log = vga.portTexts();
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
               (std::vector<std::string>{"out 3ce 09", "in 3cf 80", "out 3c4 0b", "in 3c5 02"}));
-    EXPECT_EQ(displayState.isTrident, 1);
+    EXPECT_EQ(display::displayState.isTrident, 1);
 }
 
 // The Paradise bank test on the text cell: fourteen bank writes, each pattern
@@ -249,10 +249,10 @@ TEST(DetectionSequence, ParadiseBankTestTrafficAndUnlockLeftOn) {
     for (uint8_t memoryBits : {uint8_t{0x40}, uint8_t{0xC0}}) {
         ScriptedVga vga(ScriptedCard::paradise(memoryBits));
         platform::ScopedBinding bind(vga);
-        startProgram();
+        loader::startProgram();
         vga.memory[ScriptedVga::textCellLinear] = 0x5A;
         vga.pagedCell[0x01] = 0x77;
-        detectChipset();
+        display::detectChipset();
         std::vector<std::string> traffic;
         for (const Access& a : vga.log) {
             if (a.kind == Access::Kind::outWord || a.kind == Access::Kind::peek || a.kind == Access::Kind::poke)
@@ -270,7 +270,7 @@ TEST(DetectionSequence, ParadiseBankTestTrafficAndUnlockLeftOn) {
         EXPECT_EQ(vga.pagedCell[0x01], 0x77);
         EXPECT_EQ(vga.gc[0x09], 0x00);
         EXPECT_EQ(vga.gc[0x0F], 0x05);
-        EXPECT_EQ(displayState.isParadise, memoryBits == 0xC0 ? 1 : 0);
+        EXPECT_EQ(display::displayState.isParadise, memoryBits == 0xC0 ? 1 : 0);
     }
 }
 
@@ -280,9 +280,9 @@ TEST(DetectionSequence, ParadiseBankTestTrafficAndUnlockLeftOn) {
 TEST(ParadiseBankTest, DeadBankRegisterFailsAfterOnePattern) {
     ScriptedVga vga(ScriptedCard{});
     platform::ScopedBinding bind(vga);
-    startProgram();
+    loader::startProgram();
     vga.memory[ScriptedVga::textCellLinear] = 0xC3;
-    EXPECT_FALSE(testParadiseBanking(writeParadiseBank, 1, 0));
+    EXPECT_FALSE(display::testParadiseBanking(display::writeParadiseBank, 1, 0));
     EXPECT_EQ(vga.memory[ScriptedVga::textCellLinear], 0xC3);
     EXPECT_EQ(vga.texts({Access::Kind::outWord}).size(), 7u);
 }
@@ -290,10 +290,10 @@ TEST(ParadiseBankTest, DeadBankRegisterFailsAfterOnePattern) {
 TEST(ParadiseBankTest, WorkingBankRegisterPassesBothPatterns) {
     ScriptedVga vga(ScriptedCard::paradise());
     platform::ScopedBinding bind(vga);
-    startProgram();
+    loader::startProgram();
     vga.gc[0x0F] = 0x05;
     vga.memory[ScriptedVga::textCellLinear] = 0xC3;
-    EXPECT_TRUE(testParadiseBanking(writeParadiseBank, 1, 0));
+    EXPECT_TRUE(display::testParadiseBanking(display::writeParadiseBank, 1, 0));
     EXPECT_EQ(vga.memory[ScriptedVga::textCellLinear], 0xC3);
     EXPECT_EQ(vga.texts({Access::Kind::outWord}).size(), 14u);
     EXPECT_EQ(vga.gc[0x09], 0);

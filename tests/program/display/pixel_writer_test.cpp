@@ -20,13 +20,13 @@ using testing_support::ScriptedVga;
 class PixelWriter : public ::testing::Test {
 protected:
     PixelWriter() : vga(ScriptedCard::et4000()), bind(vga) {
-        startProgram();
-        displayState.isTseng = 1;
-        displayState.isEt4000 = 1;
-        displayState.bankRoutine = bankEt4000;
+        loader::startProgram();
+        display::displayState.isTseng = 1;
+        display::displayState.isEt4000 = 1;
+        display::displayState.bankRoutine = display::bankEt4000;
     }
     void setMode() {
-        setGraphicsMode();
+        display::setGraphicsMode();
         vga.clear();
     }
     size_t count(Access::Kind kind) const { return vga.texts({kind}).size(); }
@@ -36,19 +36,19 @@ protected:
 };
 
 TEST_F(PixelWriter, BeforeAnyModeSetEveryCallIsDropped) {
-    putPixel(0, 0, 7);
-    putPixel(10, 10, 7);
+    display::putPixel(0, 0, 7);
+    display::putPixel(10, 10, 7);
     EXPECT_TRUE(vga.log.empty());
 }
 
 TEST_F(PixelWriter, OutsideTheScreenNothingIsWrittenAndTheBankStays) {
     setMode();
-    putPixel(0, 0, 1);
+    display::putPixel(0, 0, 1);
     vga.clear();
     const int16_t outside[][2] = {{-1, 0}, {640, 0}, {0, -1}, {0, 480}, {-32768, 5}, {32767, 5}, {5, 32767}};
-    for (const auto& xy : outside) putPixel(xy[0], xy[1], 9);
+    for (const auto& xy : outside) display::putPixel(xy[0], xy[1], 9);
     EXPECT_TRUE(vga.log.empty());
-    EXPECT_EQ(displayState.currentBank, 0);
+    EXPECT_EQ(display::displayState.currentBank, 0);
 }
 
 struct Place {
@@ -63,9 +63,9 @@ const Place places[] = {{0, 0, 0, 0x0000},     {255, 102, 0, 0xFFFF}, {256, 102,
 TEST_F(PixelWriter, AddressSplitsIntoBankAndOffset) {
     for (const Place& p : places) {
         setMode();
-        putPixel(p.x, p.y, 0x5A);
+        display::putPixel(p.x, p.y, 0x5A);
         // The first call after a mode set always selects a bank, even bank 0.
-        EXPECT_EQ(displayState.currentBank, p.bank) << p.x << "," << p.y;
+        EXPECT_EQ(display::displayState.currentBank, p.bank) << p.x << "," << p.y;
         EXPECT_EQ(count(Access::Kind::cli), 1u);
         const auto pokes = vga.texts({Access::Kind::poke});
         ASSERT_EQ(pokes.size(), 1u);
@@ -78,16 +78,16 @@ TEST_F(PixelWriter, AddressSplitsIntoBankAndOffset) {
 
 TEST_F(PixelWriter, SameBankAgainMakesNoBankChange) {
     setMode();
-    putPixel(255, 102, 1);
-    putPixel(0, 0, 2);
-    putPixel(300, 50, 3);
+    display::putPixel(255, 102, 1);
+    display::putPixel(0, 0, 2);
+    display::putPixel(300, 50, 3);
     EXPECT_EQ(count(Access::Kind::cli), 1u);
     EXPECT_EQ(count(Access::Kind::out), 3u);  // KEY and segment, once
-    putPixel(256, 102, 4);
+    display::putPixel(256, 102, 4);
     EXPECT_EQ(count(Access::Kind::cli), 2u);
     // A byte store in the shown bank leaves the interrupt flag alone.
     vga.clear();
-    putPixel(257, 102, 5);
+    display::putPixel(257, 102, 5);
     EXPECT_EQ(vga.texts({Access::Kind::cli, Access::Kind::sti, Access::Kind::out}).size(), 0u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(PixelWriter, OnlyTheColourLowByteIsStored) {
     setMode();
     const uint16_t colours[] = {0x0080, 0xFF80, 0x12FF, 0xABC3};
     int16_t x = 0;
-    for (uint16_t c : colours) putPixel(x++, 0, c);
+    for (uint16_t c : colours) display::putPixel(x++, 0, c);
     EXPECT_EQ(vga.vram[0], 0x80);
     EXPECT_EQ(vga.vram[1], 0x80);
     EXPECT_EQ(vga.vram[2], 0xFF);

@@ -23,9 +23,9 @@ constexpr uint8_t untouched = 0xEE;
 class EndScreen : public ::testing::Test {
 protected:
     EndScreen() : vga(ScriptedCard{}), bind(vga) {
-        startProgram();
+        loader::startProgram();
         std::fill(vga.memory.begin() + textBase, vga.memory.begin() + textBase + textBytes, untouched);
-        slideEndScreen();
+        effects::slideEndScreen();
     }
     ScriptedVga vga;
     platform::ScopedBinding bind;

@@ -23,7 +23,7 @@ using testing_support::ScriptedVga;
 class PaletteEffects : public ::testing::Test {
 protected:
     PaletteEffects() : vga(ScriptedCard::et4000()), bind(vga) {
-        startProgram();
+        loader::startProgram();
         // A palette whose every byte is its own: rotations are easy to see.
         for (uint16_t i = 0; i < paletteBytes; ++i) picturePalette.rgb[i] = static_cast<uint8_t>((i * 7) % 64);
     }
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(PaletteEffects, LoadPaletteIsOneBiosBlockLoadOfAllEntries) {
-    loadPalette(picturePalette, 256);
+    effects::loadPalette(picturePalette, 256);
     const auto bios = vga.texts({Access::Kind::videoBios});
     ASSERT_EQ(bios.size(), 1u);
     EXPECT_EQ(bios[0].substr(0, 31), "int10 ax=1012 bx=0000 cx=0100 d");
@@ -48,19 +48,19 @@ TEST_F(PaletteEffects, LoadPaletteIsOneBiosBlockLoadOfAllEntries) {
 }
 
 TEST_F(PaletteEffects, WaitRetraceReturnsAtTheEndOfTheRetraceUnderWay) {
-    waitRetrace();  // from the display period: 0, 0, 1, then 1, 0
+    effects::waitRetrace();  // from the display period: 0, 0, 1, then 1, 0
     EXPECT_EQ(vga.statusReads, 5u);
     EXPECT_EQ(vga.retraceEnds, 1u);
     vga.statusReads = 2;  // next read is inside a retrace
     vga.lastStatusHigh = false;
-    waitRetrace();
+    effects::waitRetrace();
     EXPECT_EQ(vga.statusReads, 5u);
     EXPECT_EQ(vga.retraceEnds, 2u);
 }
 
 TEST_F(PaletteEffects, OneCycleRotatesTheRunAndWritesItAfterARetrace) {
     const Palette before = picturePalette;
-    cyclePalette(234, 16, picturePalette, loaderState.cycleSwap);
+    effects::cyclePalette(234, 16, picturePalette, loader::loaderState.cycleSwap);
 
     std::array<uint8_t, 48> run{};
     for (uint16_t j = 0; j < 16; ++j)
@@ -68,7 +68,7 @@ TEST_F(PaletteEffects, OneCycleRotatesTheRunAndWritesItAfterARetrace) {
     EXPECT_TRUE(std::equal(run.begin(), run.end(), picturePalette.rgb + 234 * 3));
     EXPECT_TRUE(std::equal(before.rgb, before.rgb + 234 * 3, picturePalette.rgb));
     EXPECT_TRUE(std::equal(before.rgb + 250 * 3, before.rgb + 768, picturePalette.rgb + 250 * 3));
-    EXPECT_TRUE(std::equal(loaderState.cycleSwap, loaderState.cycleSwap + 3, before.rgb + 234 * 3));
+    EXPECT_TRUE(std::equal(loader::loaderState.cycleSwap, loader::loaderState.cycleSwap + 3, before.rgb + 234 * 3));
 
     // Index first, then one whole retrace, then the 48 bytes of the run.
     const auto ports = vga.portTexts();
@@ -82,9 +82,9 @@ TEST_F(PaletteEffects, OneCycleRotatesTheRunAndWritesItAfterARetrace) {
 
 TEST_F(PaletteEffects, SixteenCyclesBringTheRunBack) {
     const Palette before = picturePalette;
-    loadPalette(picturePalette, 256);
+    effects::loadPalette(picturePalette, 256);
     for (int n = 1; n <= 16; ++n) {
-        cyclePalette(234, 16, picturePalette, loaderState.cycleSwap);
+        effects::cyclePalette(234, 16, picturePalette, loader::loaderState.cycleSwap);
         // After n calls entry 234 + j holds what 234 + (j + n) mod 16 held.
         for (uint16_t j = 0; j < 16; ++j)
             ASSERT_EQ(picturePalette.rgb[(234 + j) * 3], before.rgb[(234 + (j + n) % 16) * 3]) << n << " " << j;
@@ -95,7 +95,7 @@ TEST_F(PaletteEffects, SixteenCyclesBringTheRunBack) {
 
 TEST_F(PaletteEffects, CycleOfOneEntryChangesNothingAndWritesThatEntry) {
     const Palette before = picturePalette;
-    cyclePalette(7, 1, picturePalette, loaderState.cycleSwap);
+    effects::cyclePalette(7, 1, picturePalette, loader::loaderState.cycleSwap);
     EXPECT_TRUE(std::equal(before.rgb, before.rgb + 768, picturePalette.rgb));
     EXPECT_EQ(dataWrites(), std::vector<uint8_t>(before.rgb + 21, before.rgb + 24));
     EXPECT_EQ(vga.retraceEnds, 1u);
@@ -108,7 +108,7 @@ TEST_F(PaletteEffects, FadeIsSubtractiveFromTheDacOver130Retraces) {
     std::copy(start, start + 768, vga.dac);
     const Palette before = picturePalette;
 
-    fadeOutPalette();
+    effects::fadeOutPalette();
 
     EXPECT_EQ(vga.retraceEnds, 130u);
     EXPECT_TRUE(std::all_of(vga.dac, vga.dac + 768, [](uint8_t v) { return v == 0; }));
@@ -142,7 +142,7 @@ TEST_F(PaletteEffects, FadeIsSubtractiveFromTheDacOver130Retraces) {
 // Each half, read back or written, is its index write and its 384 data bytes
 // straight after a retrace has begun and ended.
 TEST_F(PaletteEffects, FadeMovesEachHalfRightAfterItsOwnRetrace) {
-    fadeOutPalette();
+    effects::fadeOutPalette();
     const std::vector<Access>& log = vga.log;
     uint32_t halves = 0;
     for (size_t k = 0; k < log.size(); ++k) {

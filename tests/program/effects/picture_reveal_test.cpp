@@ -27,13 +27,13 @@ uint8_t pictureByte(uint16_t x, uint16_t y) { return pictureBands[y / 96]->pixel
 class Reveal : public ::testing::Test {
 protected:
     Reveal() : vga(ScriptedCard::et4000()), bind(vga) {
-        startProgram();
-        displayState.isTseng = 1;
-        displayState.isEt4000 = 1;
-        displayState.bankRoutine = bankEt4000;
-        setGraphicsMode();
+        loader::startProgram();
+        display::displayState.isTseng = 1;
+        display::displayState.isEt4000 = 1;
+        display::displayState.bankRoutine = display::bankEt4000;
+        display::setGraphicsMode();
         vga.clear();
-        revealPicture();
+        effects::revealPicture();
     }
 
     // The screen after the first `stores` window stores; -1 marks a pixel
@@ -93,7 +93,7 @@ public:
     void pokeByte(platform::FarPtr address, uint8_t value) override {
         ScriptedVga::pokeByte(address, value);
         if (address.segment == 0xA000 && ++stores_ == (afterStep_ + 1) * pixelsPerStep)
-            displayState.screenWidth = width_;
+            display::displayState.screenWidth = width_;
     }
 
 private:
@@ -109,14 +109,14 @@ private:
 TEST(RevealWidth, EveryStepTestsTheCurrentWidthAndMirrorsFrom640) {
     WidthChangingVga vga(9, 10);
     platform::ScopedBinding bind(vga);
-    startProgram();
-    displayState.isTseng = 1;
-    displayState.isEt4000 = 1;
-    displayState.bankRoutine = bankEt4000;
-    setGraphicsMode();
-    displayState.screenWidth = 700;
+    loader::startProgram();
+    display::displayState.isTseng = 1;
+    display::displayState.isEt4000 = 1;
+    display::displayState.bankRoutine = display::bankEt4000;
+    display::setGraphicsMode();
+    display::displayState.screenWidth = 700;
     vga.clear();
-    revealPicture();
+    effects::revealPicture();
 
     // Rebuild the 700-wide screen from the bank writes and stores.
     std::vector<int> screen(700 * 480, -1);

@@ -23,7 +23,7 @@ constexpr platform::FarPtr biosHandler{0xE987, 0xF000};
 class GuardPorts : public ::testing::Test {
 protected:
     GuardPorts() : bind(p) {
-        resetLoaderState();
+        loader::resetLoaderState();
         p.vectors[9] = biosHandler;
     }
     Texts everything() const {
@@ -40,7 +40,7 @@ protected:
             return 0xFF;
         };
         p.clear();
-        keyboardGuardIsr();
+        loader::keyboardGuardIsr();
         return everything();
     }
 
@@ -50,30 +50,30 @@ protected:
 
 TEST_F(GuardPorts, HookSavesVectorNineAndInstallsTheGuardWithInterruptsOff) {
     p.interruptsEnabled = false;  // interrupts are on afterwards whatever they were
-    hookKeyboard();
-    const platform::FarPtr guard = p.interruptHandlerAddress(keyboardGuardIsr);
+    loader::hookKeyboard();
+    const platform::FarPtr guard = p.interruptHandlerAddress(loader::keyboardGuardIsr);
     char installed[32];
     std::snprintf(installed, sizeof installed, "vec 09 %04x:%04x", guard.segment, guard.offset);
     EXPECT_EQ(everything(), (Texts{"cli", "vecread 09", installed, "sti"}));
     EXPECT_TRUE(p.interruptsEnabled);
-    EXPECT_EQ(loaderState.savedKeyboardVector.offset, biosHandler.offset);
-    EXPECT_EQ(loaderState.savedKeyboardVector.segment, biosHandler.segment);
-    EXPECT_EQ(p.handlerAt(p.vectors[9]), &keyboardGuardIsr);
+    EXPECT_EQ(loader::loaderState.savedKeyboardVector.offset, biosHandler.offset);
+    EXPECT_EQ(loader::loaderState.savedKeyboardVector.segment, biosHandler.segment);
+    EXPECT_EQ(p.handlerAt(p.vectors[9]), &loader::keyboardGuardIsr);
 
     p.clear();
-    unhookKeyboard();
+    loader::unhookKeyboard();
     EXPECT_EQ(everything(), (Texts{"cli", "vec 09 f000:e987", "sti"}));
 }
 
 TEST_F(GuardPorts, EscapePressIsOneReadAndAJumpToTheSavedHandler) {
-    hookKeyboard();
+    loader::hookKeyboard();
     EXPECT_EQ(interrupt(0x01, 0x4C), (Texts{"in 060 01", "jump f000:e987"}));
 }
 
 // Every other byte: read 0x60, pulse bit 7 of 0x61 around the value read
 // there, end of interrupt; no jump, no status-port test.
 TEST_F(GuardPorts, EveryOtherByteIsAcknowledgedAndDropped) {
-    hookKeyboard();
+    loader::hookKeyboard();
     struct Case {
         uint8_t code, control;
         const char* high;  // control with bit 7 set

@@ -44,10 +44,10 @@ TEST(NoCard, PrintsTheMessageAndEndsWithStatusOneTouchingNothingElse) {
         }
         if ((r.ax >> 8) == 0x4C) throw ProcessEnded{static_cast<uint8_t>(r.ax)};
     };
-    startProgram();
+    loader::startProgram();
     vga.clear();
     try {
-        runLoader();
+        loader::runLoader();
         FAIL() << "runLoader returned";
     } catch (const ProcessEnded& e) { EXPECT_EQ(e.status, 1); }
     EXPECT_EQ(printed, noCardMessage);
@@ -98,7 +98,7 @@ std::vector<std::string> milestones(const ScriptedVga& vga) {
 }
 
 struct SilentRun : ::testing::Test {
-    SilentRun() : vga(ScriptedCard::et4000()), bind(vga) { startProgram(); }
+    SilentRun() : vga(ScriptedCard::et4000()), bind(vga) { loader::startProgram(); }
     ScriptedVga vga;
     platform::ScopedBinding bind;
 };
@@ -106,20 +106,20 @@ struct SilentRun : ::testing::Test {
 TEST_F(SilentRun, NoSoundBlasterRunsTheWholeShowInOrder) {
     int peeks = 0;
     vga.onKeyboardPeek = [&]() -> uint16_t { return ++peeks > 3 ? 1 : 0; };
-    EXPECT_EQ(runLoader(), 0);
+    EXPECT_EQ(loader::runLoader(), 0);
     // The guard goes on right after the mode set and comes off last of all.
     EXPECT_EQ(milestones(vga),
               (std::vector<std::string>{"int10 ax=4f00", "int10 ax=002e", "vec 09 0700:0", "int10 ax=1012", "reveal",
                                         "peek", "cycle", "peek", "cycle", "peek", "cycle", "peek", "fade",
                                         "int10 ax=0003", "int10 ax=0003", "slide", "vec 09 0000:0"}));
-    EXPECT_EQ(loaderState.noMusic, 1);
+    EXPECT_EQ(loader::loaderState.noMusic, 1);
     EXPECT_EQ(vga.vectors[9].segment, 0);
     EXPECT_EQ(vga.vectors[9].offset, 0);
 }
 
 TEST_F(SilentRun, KeyWaitingAfterTheRevealSkipsTheLoop) {
     vga.onKeyboardPeek = []() -> uint16_t { return 1; };
-    EXPECT_EQ(runLoader(), 0);
+    EXPECT_EQ(loader::runLoader(), 0);
     const std::vector<std::string> m = milestones(vga);
     const auto reveal = std::find(m.begin(), m.end(), "reveal");
     ASSERT_NE(reveal, m.end());
@@ -144,7 +144,7 @@ struct MusicRun : ::testing::Test {
     static constexpr uint16_t driverSegment = 0x7001;
 
     MusicRun() : vga(ScriptedCard::et4000()), bind(vga) {
-        startProgram();
+        loader::startProgram();
         auto vgaIn = vga.onIn;
         auto vgaOut = vga.onOut;
         vga.onIn = [this, vgaIn](uint16_t port) -> uint8_t {
@@ -213,7 +213,7 @@ TEST_F(MusicRun, SongEndRestartsItAfterTheColourStepOfThatPass) {
         if (peeks == 2) *vga.hostByte(status) = 0x00;
         return peeks > 3 ? 1 : 0;
     };
-    EXPECT_EQ(runLoader(), 0);
+    EXPECT_EQ(loader::runLoader(), 0);
     const std::vector<std::string> m = milestones(vga);
     const std::vector<std::string> start = {
         "int10 ax=4f00", "int10 ax=002e", "vec 09 0700:0", "int10 ax=1012", "int21 ax=4800", "fm -3", "fm -1",
@@ -223,7 +223,7 @@ TEST_F(MusicRun, SongEndRestartsItAfterTheColourStepOfThatPass) {
     EXPECT_EQ(afterReveal(), (std::vector<std::string>{"peek", "cycle", "peek", "cycle", "fm 8", "fm 4", "fm 2", "fm 6",
                                                        "peek", "cycle", "peek", "fade", "fm 7", "fm -2", "fm 1",
                                                        "int10 ax=0003", "int10 ax=0003", "slide", "vec 09 0000:0"}));
-    EXPECT_EQ(loaderState.noMusic, 0);
+    EXPECT_EQ(loader::loaderState.noMusic, 0);
 }
 
 // A driver that does not find its chip turns the music off: after the
@@ -233,12 +233,12 @@ TEST_F(MusicRun, DriverThatDoesNotStartIsNeverCalledAgain) {
     initialiseAnswer = 0;
     int peeks = 0;
     vga.onKeyboardPeek = [&]() -> uint16_t { return ++peeks > 3 ? 1 : 0; };
-    EXPECT_EQ(runLoader(), 0);
+    EXPECT_EQ(loader::runLoader(), 0);
     EXPECT_EQ(vga.texts({Access::Kind::farCall}).size(), 2u);
     EXPECT_EQ(afterReveal(),
               (std::vector<std::string>{"peek", "cycle", "peek", "cycle", "peek", "cycle", "peek", "fade",
                                         "int10 ax=0003", "int10 ax=0003", "slide", "vec 09 0000:0"}));
-    EXPECT_EQ(loaderState.noMusic, 1);
+    EXPECT_EQ(loader::loaderState.noMusic, 1);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ struct DriverLinkTest : ::testing::Test {
     std::vector<int16_t> functions;
 
     void SetUp() override {
-        resetSoundState();
-        soundState.driverEntry = driverAt;
+        sound::resetSoundState();
+        sound::soundState.driverEntry = driverAt;
         p.onFarCall = [this](platform::FarPtr, platform::Registers& r) {
             auto f = static_cast<int16_t>(r.bx);
             functions.push_back(f);
@@ -56,20 +56,20 @@ struct DriverLinkTest : ::testing::Test {
 };
 
 TEST_F(DriverLinkTest, StartHandsBasePortThenStatusByte) {
-    soundState.basePort = 0x240;
-    soundState.musicStatus = 0x77;
-    EXPECT_EQ(startFmDriver(), 1);
-    platform::FarPtr status = platform::farAddressOf(&soundState, sizeof soundState);
+    sound::soundState.basePort = 0x240;
+    sound::soundState.musicStatus = 0x77;
+    EXPECT_EQ(sound::startFmDriver(), 1);
+    platform::FarPtr status = platform::farAddressOf(&sound::soundState, sizeof sound::soundState);
     char third[96];
     std::snprintf(third, sizeof third, "call 7001:0000 bx=0001 ax=%04x cx=0000 dx=%04x di=0000", status.offset,
                   status.segment);
     EXPECT_EQ(calls(), (std::vector<std::string>{"call 7001:0000 bx=fffd ax=0240 cx=0000 dx=0000 di=0000",
                                                  "call 7001:0000 bx=ffff ax=0000 cx=0000 dx=0000 di=0000", third}));
-    EXPECT_EQ(soundState.musicStatus, 0);  // the driver reaches our byte at that address
-    EXPECT_EQ(soundState.savedStatusAddress.offset, previousStatus.offset);
-    EXPECT_EQ(soundState.savedStatusAddress.segment, previousStatus.segment);
+    EXPECT_EQ(sound::soundState.musicStatus, 0);  // the driver reaches our byte at that address
+    EXPECT_EQ(sound::soundState.savedStatusAddress.offset, previousStatus.offset);
+    EXPECT_EQ(sound::soundState.savedStatusAddress.segment, previousStatus.segment);
 
-    stopFmDriver();
+    sound::stopFmDriver();
     EXPECT_EQ(functions, (std::vector<int16_t>{-3, -1, 1, -2, 1}));
     EXPECT_EQ(statusAddress.offset, previousStatus.offset);
     EXPECT_EQ(statusAddress.segment, previousStatus.segment);
@@ -77,36 +77,36 @@ TEST_F(DriverLinkTest, StartHandsBasePortThenStatusByte) {
 
 TEST_F(DriverLinkTest, InitialiseFailureHandsNothingOver) {
     initialiseAnswer = 0;
-    soundState.musicStatus = 0x77;
-    EXPECT_EQ(startFmDriver(), 0);
+    sound::soundState.musicStatus = 0x77;
+    EXPECT_EQ(sound::startFmDriver(), 0);
     EXPECT_EQ(functions, (std::vector<int16_t>{-3, -1}));
-    EXPECT_EQ(soundState.musicStatus, 0x77);
-    EXPECT_EQ(soundState.savedStatusAddress.segment, 0);
+    EXPECT_EQ(sound::soundState.musicStatus, 0x77);
+    EXPECT_EQ(sound::soundState.savedStatusAddress.segment, 0);
 }
 
 TEST_F(DriverLinkTest, NoDriverBlockMeansNoCall) {
-    soundState.driverEntry = platform::FarPtr{0, 0};
-    EXPECT_EQ(startFmDriver(), 0);
+    sound::soundState.driverEntry = platform::FarPtr{0, 0};
+    EXPECT_EQ(sound::startFmDriver(), 0);
     EXPECT_TRUE(functions.empty());
 }
 
 TEST_F(DriverLinkTest, SongFinishedSeesMarkerOnceAndEndForever) {
-    ASSERT_EQ(startFmDriver(), 1);
-    EXPECT_EQ(songFinished(), 0);  // started, nothing played yet
-    soundState.musicStatus = 5;    // a marker event from the timer interrupt
-    EXPECT_EQ(songFinished(), 5);
-    EXPECT_EQ(soundState.musicStatus, 0xFF);
-    EXPECT_EQ(songFinished(), 0xFF);
-    soundState.musicStatus = 0;  // end of track
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(songFinished(), 0);
-    EXPECT_EQ(soundState.musicStatus, 0);
+    ASSERT_EQ(sound::startFmDriver(), 1);
+    EXPECT_EQ(sound::songFinished(), 0);  // started, nothing played yet
+    sound::soundState.musicStatus = 5;    // a marker event from the timer interrupt
+    EXPECT_EQ(sound::songFinished(), 5);
+    EXPECT_EQ(sound::soundState.musicStatus, 0xFF);
+    EXPECT_EQ(sound::songFinished(), 0xFF);
+    sound::soundState.musicStatus = 0;  // end of track
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sound::songFinished(), 0);
+    EXPECT_EQ(sound::soundState.musicStatus, 0);
 }
 
 TEST_F(DriverLinkTest, SongFinishedReadsWithInterruptsOffAndRestoresThem) {
     for (bool enabled : {true, false}) {
         p.interruptsEnabled = enabled;
         p.clear();
-        songFinished();
+        sound::songFinished();
         std::vector<std::string> flow =
             p.texts({Access::Kind::pushf, Access::Kind::cli, Access::Kind::sti, Access::Kind::popf});
         ASSERT_EQ(flow.size(), 3u);
@@ -117,28 +117,28 @@ TEST_F(DriverLinkTest, SongFinishedReadsWithInterruptsOffAndRestoresThem) {
 }
 
 TEST_F(DriverLinkTest, StopSongIgnoresNoMusicAnswer) {
-    stopSong();
-    stopFmDriver();
+    sound::stopSong();
+    sound::stopFmDriver();
     EXPECT_EQ(functions, (std::vector<int16_t>{7, -2, 1}));
 }
 
 TEST_F(DriverLinkTest, ChannelEntryWriterTouchesOnlyChannelsZeroToFifteen) {
-    fmSetChannel(16, 1);
-    fmSetChannel(0xFFFF, 1);
+    sound::fmSetChannel(16, 1);
+    sound::fmSetChannel(0xFFFF, 1);
     EXPECT_TRUE(functions.empty());
-    fmSetChannel(15, 1);
-    fmSetChannel(3, 0);
+    sound::fmSetChannel(15, 1);
+    sound::fmSetChannel(3, 0);
     EXPECT_EQ(functions, (std::vector<int16_t>{12, 12}));
     EXPECT_EQ(p.texts({Access::Kind::poke}), (std::vector<std::string>{"poke 7001:010f 01", "poke 7001:0103 00"}));
 }
 
 TEST_F(DriverLinkTest, OneCallOperationsPassTheirArguments) {
-    fmVersion();
-    fmSetSystemClock(0x1234);
-    fmSetTransposition(0xFFFE);
-    fmPause();
-    fmResume();
-    fmFadeVolume(1, 2, 3, 4);
+    sound::fmVersion();
+    sound::fmSetSystemClock(0x1234);
+    sound::fmSetTransposition(0xFFFE);
+    sound::fmPause();
+    sound::fmResume();
+    sound::fmFadeVolume(1, 2, 3, 4);
     EXPECT_EQ(calls(), (std::vector<std::string>{
                            "call 7001:0000 bx=0000 ax=0000 cx=0000 dx=0000 di=0000",
                            "call 7001:0000 bx=0003 ax=1234 cx=0000 dx=0000 di=0000",
@@ -156,7 +156,7 @@ TEST(LoadFmDriver, CopiesImageIntoItsBlock) {
         r.ax = 0x7001;
         r.flags = 0;
     };
-    platform::FarPtr entry = loadFmDriver();
+    platform::FarPtr entry = sound::loadFmDriver();
     EXPECT_EQ(p.texts({Access::Kind::dos}), (std::vector<std::string>{"int21 ax=4800 bx=014c dx=0000"}));
     EXPECT_EQ(entry.segment, 0x7001);
     EXPECT_EQ(entry.offset, 0);
@@ -172,7 +172,7 @@ TEST(LoadFmDriver, NoBlockNoCopy) {
         r.bx = 100;
         r.flags = platform::flagCarry;
     };
-    platform::FarPtr entry = loadFmDriver();
+    platform::FarPtr entry = sound::loadFmDriver();
     EXPECT_EQ(entry.segment, 0);
     EXPECT_EQ(entry.offset, 0);
     EXPECT_TRUE(p.texts({Access::Kind::poke}).empty());
@@ -193,8 +193,8 @@ TEST_P(StartSong, CallsResetClockInstrumentsPlay) {
     const SongCase& c = GetParam();
     ScriptedPlatform p;
     platform::ScopedBinding bind(p);
-    resetSoundState();
-    soundState.driverEntry = driverAt;
+    sound::resetSoundState();
+    sound::soundState.driverEntry = driverAt;
     platform::FarPtr song{c.songOffset, 0x2000};
     auto poke16 = [&](uint16_t field, uint16_t v) {
         *p.hostByte(platform::farOffset(song, field)) = static_cast<uint8_t>(v);
@@ -204,8 +204,8 @@ TEST_P(StartSong, CallsResetClockInstrumentsPlay) {
     poke16(0x08, 0x00C8);
     poke16(0x0C, c.ticksPerSecond);
     *p.hostByte(platform::farOffset(song, 0x24)) = c.count;
-    loaderState.songData = song;
-    startSong();
+    loader::loaderState.songData = song;
+    sound::startSong();
     EXPECT_EQ(p.texts({Access::Kind::farCall}), c.calls);
 }
 

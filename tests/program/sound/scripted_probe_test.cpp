@@ -116,10 +116,10 @@ TEST_P(ProbeOnScriptedCards, VisitsPortsInOrderAndSettles) {
             if (k.decodes(port)) k.out(port, value);
     };
     platform::ScopedBinding bind(p);
-    resetSoundState();
+    sound::resetSoundState();
 
-    EXPECT_EQ(probeSoundBlaster(), c.result);
-    EXPECT_EQ(soundState.basePort, c.basePort);
+    EXPECT_EQ(sound::probeSoundBlaster(), c.result);
+    EXPECT_EQ(sound::soundState.basePort, c.basePort);
     EXPECT_EQ(visitedPorts(p), c.visited);
 }
 
@@ -160,8 +160,8 @@ TEST(ProbeSequence, FmTestWritesRegistersWithDelaysAndRestoresTimers) {
         if (k.decodes(port)) k.out(port, value);
     };
     platform::ScopedBinding bind(p);
-    resetSoundState();
-    ASSERT_EQ(checkCardAt(), cardHasFm);
+    sound::resetSoundState();
+    ASSERT_EQ(sound::checkCardAt(), sound::cardHasFm);
 
     std::vector<std::string> fm;
     for (const Access& a : p.log) {
@@ -192,19 +192,19 @@ TEST(ProbeSequence, WaitsGiveUpAfterTheirReadCounts) {
     ScriptedPlatform p;
     p.onIn = [](uint16_t port) -> uint8_t { return port == 0x22E ? 0x00 : 0x80; };
     platform::ScopedBinding bind(p);
-    resetSoundState();
+    sound::resetSoundState();
     uint8_t value = 0x55;
-    EXPECT_FALSE(readDsp(value));
+    EXPECT_FALSE(sound::readDsp(value));
     EXPECT_EQ(value, 0x55);
     EXPECT_EQ(p.portTexts().size(), 512u);
     p.clear();
-    EXPECT_FALSE(writeDsp(0xE0));  // base + 0x0C reads 0x80: busy
+    EXPECT_FALSE(sound::writeDsp(0xE0));  // base + 0x0C reads 0x80: busy
     EXPECT_EQ(p.portTexts().size(), 512u);
     p.clear();
-    EXPECT_FALSE(waitOplStatus(0x00));  // base + 8 reads 0x80
+    EXPECT_FALSE(sound::waitOplStatus(0x00));  // base + 8 reads 0x80
     EXPECT_EQ(p.portTexts().size(), 64u);
     p.clear();
-    EXPECT_TRUE(waitOplStatus(0x9F));  // only bits 7-5 are compared
+    EXPECT_TRUE(sound::waitOplStatus(0x9F));  // only bits 7-5 are compared
     EXPECT_EQ(p.portTexts().size(), 1u);
 }
 
@@ -219,8 +219,8 @@ TEST(ProbeSequence, ResetTakesThirtyTwoAttempts) {
             return 0xFF;
         };
         platform::ScopedBinding bind(p);
-        resetSoundState();
-        EXPECT_EQ(resetDsp(), junk < 32) << junk;
+        sound::resetSoundState();
+        EXPECT_EQ(sound::resetDsp(), junk < 32) << junk;
         EXPECT_EQ(p.texts({Access::Kind::out, Access::Kind::delay}),
                   (std::vector<std::string>{"out 226 01", "delay 256", "out 226 00"}));
     }
@@ -300,8 +300,8 @@ TEST_P(CardTestEnds, AtTheFirstFailingStep) {
     p.onIn = [&](uint16_t port) { return card.in(port); };
     p.onOut = [&](uint16_t port, uint8_t value) { card.out(port, value); };
     platform::ScopedBinding bind(p);
-    resetSoundState();
-    EXPECT_EQ(checkCardAt(), c.result);
+    sound::resetSoundState();
+    EXPECT_EQ(sound::checkCardAt(), c.result);
 
     std::vector<std::string> dspWrites, oplWrites;
     size_t dspDataReads = 0, oplStatusReads = 0;
