@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     assetkit::CmfFacts facts;
-    if (cmf.size() > songSlotBytes || !assetkit::checkCmf("fuzz", cmf, facts).ok() || facts.notes == 0) {
+    if (cmf.size() > assets::songSlotBytes || !assetkit::checkCmf("fuzz", cmf, facts).ok() || facts.notes == 0) {
         std::fprintf(stderr, "song_import_fuzz: a song was taken that the CMF check refuses\n");
         std::abort();
     }

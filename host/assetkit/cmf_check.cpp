@@ -96,9 +96,9 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
     };
     if (cmf.size() < headerBytes || std::string(cmf.begin(), cmf.begin() + 4) != "CTMF")
         return fail("not a CMF file (it must start with \"CTMF\" and a 40-byte header)");
-    if (cmf.size() > songSlotBytes)
+    if (cmf.size() > assets::songSlotBytes)
         return fail("the song is " + std::to_string(cmf.size()) + " bytes; the loader's song slot holds " +
-                    std::to_string(songSlotBytes));
+                    std::to_string(assets::songSlotBytes));
     facts = CmfFacts{};
     facts.instrumentOffset = wordAt(cmf, instrumentOffsetAt);
     facts.musicOffset = wordAt(cmf, musicOffsetAt);

@@ -40,8 +40,8 @@ void installInImage(const ImageAssets& assets) {
     fill(slot::palette_data, slot::palette_size, picture.palette);
     fill(slot::end_screen_data, slot::end_screen_size, assets.endScreen ? *assets.endScreen : *original.endScreen);
     const std::vector<uint8_t>& song = assets.song ? *assets.song : *original.song;
-    fill(slot::song_data, songSlotBytes, song);
-    slot::song_size = static_cast<uint32_t>(std::min<size_t>(song.size(), songSlotBytes));
+    fill(slot::song_data, assets::songSlotBytes, song);
+    slot::song_size = static_cast<uint32_t>(std::min<size_t>(song.size(), assets::songSlotBytes));
 }
 
 }  // namespace assetkit

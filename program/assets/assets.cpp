@@ -8,6 +8,7 @@
 
 #include "program/assets/embedded_slots.h"
 
+namespace assets {
 namespace {
 
 namespace stored = assets::embedded;
@@ -41,3 +42,5 @@ void resetAssets() {
     for (uint16_t i = 0; i < bandBytes; ++i) firstBandBlock.band.pixels[i] = band0.pixels[i];
     for (uint16_t i = 0; i < paletteBytes; ++i) firstBandBlock.palette.rgb[i] = stored::palette_data[i];
 }
+
+}  // namespace assets

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace assets {
 constexpr uint16_t pictureWidth = 640;
 constexpr uint16_t pictureHeight = 480;
 constexpr uint16_t bandRows = 96;
@@ -58,3 +59,5 @@ extern const uint8_t (&fmDriverImage)[fmDriverImageBytes];
 // Program start: every asset as stored in the executable (the palette's
 // cycled entries back to their stored colours).
 void resetAssets();
+
+}  // namespace assets

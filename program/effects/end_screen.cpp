@@ -14,7 +14,7 @@ constexpr uint16_t textRowBytes = 160;
 constexpr uint16_t firstPosition = 23 * textRowBytes;
 constexpr uint16_t firstFrameCount = 24;
 constexpr uint16_t lastFrameCount = 2;
-constexpr uint16_t textScreenWords = textScreenBytes / 2;
+constexpr uint16_t textScreenWords = assets::textScreenBytes / 2;
 }  // namespace
 
 void slideEndScreen() {
@@ -24,7 +24,7 @@ void slideEndScreen() {
         waitRetrace();
         // Every frame copies the whole screen, rows below the bottom edge
         // included; they land in text memory that is not shown.
-        platform::copyWordsToFar(platform::FarPtr{position, textMemorySegment}, textScreen.cells, textScreenWords);
+        platform::copyWordsToFar(platform::FarPtr{position, textMemorySegment}, assets::textScreen.cells, textScreenWords);
         position = static_cast<uint16_t>(position - textRowBytes);
         --frames;
     } while (frames != lastFrameCount);

@@ -23,7 +23,7 @@ constexpr uint8_t dacUpperHalfEntry = 0x80;
 constexpr uint16_t fadeSteps = 64;
 
 // The DAC as read back, then as dimmed.
-uint8_t fadeBuffer[paletteBytes];
+uint8_t fadeBuffer[assets::paletteBytes];
 
 void writeDacHalves() {
     waitRetrace();
@@ -36,7 +36,7 @@ void writeDacHalves() {
 
 }  // namespace
 
-void loadPalette(const Palette& palette, uint16_t count) {
+void loadPalette(const assets::Palette& palette, uint16_t count) {
     const platform::FarPtr table = platform::farAddressOf(&palette, sizeof palette);
     platform::Registers regs;
     regs.ax = biosSetDacBlock;
@@ -52,7 +52,7 @@ void waitRetrace() {
     while ((platform::portIn(inputStatusPort) & verticalRetraceBit) != 0) {}
 }
 
-void cyclePalette(uint16_t first, uint16_t count, Palette& palette, uint8_t swap[3]) {
+void cyclePalette(uint16_t first, uint16_t count, assets::Palette& palette, uint8_t swap[3]) {
     uint8_t* const run = palette.rgb + bytesPerEntry * first;
     const uint16_t runBytes = static_cast<uint16_t>(bytesPerEntry * count);
     for (uint16_t i = 0; i < bytesPerEntry; ++i) swap[i] = run[i];

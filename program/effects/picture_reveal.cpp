@@ -8,15 +8,15 @@
 namespace effects {
 void revealPicture() {
     // m mirrors i across the picture's fixed width, as a counter of its own.
-    uint16_t mirrored = pictureWidth;
+    uint16_t mirrored = assets::pictureWidth;
     for (uint16_t column = 0; column < static_cast<uint16_t>(display::displayState.screenWidth); ++column) {
         --mirrored;
-        for (uint16_t y = 0; y < pictureHeight; ++y) {
-            const uint16_t band = y / bandRows;
-            const uint16_t row = static_cast<uint16_t>(y - band * bandRows);
+        for (uint16_t y = 0; y < assets::pictureHeight; ++y) {
+            const uint16_t band = y / assets::bandRows;
+            const uint16_t row = static_cast<uint16_t>(y - band * assets::bandRows);
             const uint16_t x = (band & 1) ? mirrored : column;
             display::putPixel(static_cast<int16_t>(x), static_cast<int16_t>(y),
-                     pictureBands[band]->pixels[static_cast<uint16_t>(row * pictureWidth + x)]);
+                     assets::pictureBands[band]->pixels[static_cast<uint16_t>(row * assets::pictureWidth + x)]);
         }
     }
 }

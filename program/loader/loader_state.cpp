@@ -7,7 +7,7 @@ namespace loader {
 LoaderState loaderState;
 
 void resetLoaderState() {
-    loaderState.songData = platform::farAddressOf(cmfSong, sizeof cmfSong);
+    loaderState.songData = platform::farAddressOf(assets::cmfSong, sizeof assets::cmfSong);
     loaderState.videoOk = 0;
     loaderState.noMusic = 0;
     for (uint8_t& b : loaderState.cycleSwap) b = 0;

@@ -11,7 +11,7 @@ namespace loader {
 // What loading the executable gives on DOS: the records and buffers as the
 // image holds them, and the assets as stored.
 void startProgram() {
-    resetAssets();
+    assets::resetAssets();
     resetLoaderState();
     display::resetDisplayState();
     display::resetVesaInfoBuffer();

@@ -29,7 +29,7 @@ uint16_t runLoader() {
 
     display::setGraphicsMode();
     hookKeyboard();
-    effects::loadPalette(picturePalette, paletteEntries);
+    effects::loadPalette(assets::picturePalette, assets::paletteEntries);
 
     loaderState.noMusic = 0;
     if (sound::probeSoundBlaster() != 0) {
@@ -51,7 +51,7 @@ uint16_t runLoader() {
     // The waiting key is only peeked at: it stays queued after the program ends.
     while (platform::keyboardPeek() == 0) {
         effects::waitRetrace();
-        effects::cyclePalette(cycleFirstEntry, cycleEntryCount, picturePalette, loaderState.cycleSwap);
+        effects::cyclePalette(cycleFirstEntry, cycleEntryCount, assets::picturePalette, loaderState.cycleSwap);
         if (loaderState.noMusic == 0 && sound::songFinished() == 0) sound::startSong();
     }
 

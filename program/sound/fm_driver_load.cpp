@@ -19,7 +19,7 @@ platform::FarPtr loadFmDriver() {
     // tells startFmDriver that no driver is there to start.
     if (regs.flags & platform::flagCarry) return platform::FarPtr{0, 0};
     platform::FarPtr entry{0, regs.ax};
-    platform::copyToFar(entry, fmDriverImage, fmDriverImageBytes);
+    platform::copyToFar(entry, assets::fmDriverImage, assets::fmDriverImageBytes);
     return entry;
 }
 

@@ -11,7 +11,7 @@ constexpr int cycledFirstEntry = 234;
 constexpr int cycledEntries = 16;
 
 // 0..15 places turned, or -1 when the run is no rotation of the stored one.
-inline int rotationOf(const Palette& now, const Palette& stored) {
+inline int rotationOf(const assets::Palette& now, const assets::Palette& stored) {
     for (int shift = 0; shift < cycledEntries; ++shift) {
         bool match = true;
         for (int j = 0; j < cycledEntries * 3 && match; ++j) {

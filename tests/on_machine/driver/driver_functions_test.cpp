@@ -28,12 +28,12 @@ machine::MachineConfig withoutOpl() {
 bool same(platform::FarPtr a, platform::FarPtr b) { return a.offset == b.offset && a.segment == b.segment; }
 
 TEST(DriverImage, MatchesTheLayoutItIsBuiltFrom) {
-    ASSERT_EQ(fmDriverImageBytes, driver::imageSize);
-    EXPECT_EQ(0, std::memcmp(fmDriverImage + 3, "FMDRV", 5));
-    EXPECT_EQ(fmDriverImage[0x0B] | (fmDriverImage[0x0C] << 8), 0x0100);
+    ASSERT_EQ(assets::fmDriverImageBytes, driver::imageSize);
+    EXPECT_EQ(0, std::memcmp(assets::fmDriverImage + 3, "FMDRV", 5));
+    EXPECT_EQ(assets::fmDriverImage[0x0B] | (assets::fmDriverImage[0x0C] << 8), 0x0100);
     // The jump lands on the entry stub; the stubs carry the fixed numbers.
-    ASSERT_EQ(fmDriverImage[0], machine::opcodeNearJump);
-    EXPECT_EQ(3 + (fmDriverImage[1] | (fmDriverImage[2] << 8)), driver::entryStubOffset);
+    ASSERT_EQ(assets::fmDriverImage[0], machine::opcodeNearJump);
+    EXPECT_EQ(3 + (assets::fmDriverImage[1] | (assets::fmDriverImage[2] << 8)), driver::entryStubOffset);
     struct Stub {
         uint16_t at, callback;
         uint8_t ret;
@@ -41,15 +41,15 @@ TEST(DriverImage, MatchesTheLayoutItIsBuiltFrom) {
     for (Stub s : {Stub{driver::entryStubOffset, 0x0100, machine::opcodeRetf},
                    Stub{driver::timerStubOffset, 0x0101, machine::opcodeIret},
                    Stub{driver::keyboardStubOffset, 0x0102, machine::opcodeIret}}) {
-        EXPECT_EQ(fmDriverImage[s.at], machine::nativeStubOpcode);
-        EXPECT_EQ(fmDriverImage[s.at + 1], machine::nativeStubModrm);
-        EXPECT_EQ(fmDriverImage[s.at + 2] | (fmDriverImage[s.at + 3] << 8), s.callback);
-        EXPECT_EQ(fmDriverImage[s.at + 4], s.ret);
+        EXPECT_EQ(assets::fmDriverImage[s.at], machine::nativeStubOpcode);
+        EXPECT_EQ(assets::fmDriverImage[s.at + 1], machine::nativeStubModrm);
+        EXPECT_EQ(assets::fmDriverImage[s.at + 2] | (assets::fmDriverImage[s.at + 3] << 8), s.callback);
+        EXPECT_EQ(assets::fmDriverImage[s.at + 4], s.ret);
     }
     // The committed image carries the variables and bank of these sources.
     constexpr driver::DriverState start = driver::imageState();
-    EXPECT_EQ(0, std::memcmp(fmDriverImage + driver::stateOffset, &start, sizeof start));
-    EXPECT_EQ(0, std::memcmp(fmDriverImage + driver::defaultBankOffset, driver::defaultBank,
+    EXPECT_EQ(0, std::memcmp(assets::fmDriverImage + driver::stateOffset, &start, sizeof start));
+    EXPECT_EQ(0, std::memcmp(assets::fmDriverImage + driver::defaultBankOffset, driver::defaultBank,
                              sizeof driver::defaultBank));
 }
 

@@ -89,7 +89,7 @@ DriverRig::DriverRig(const machine::MachineConfig& config) : m(config) {
     m.softwareInterrupt(0x21, r);
     if (r.flags & platform::flagCarry) throw machine::MachineFault("no DOS block for the driver");
     block = r.ax;
-    for (uint32_t i = 0; i < fmDriverImageBytes; ++i) m.memory().write8(linear(entry()) + i, fmDriverImage[i]);
+    for (uint32_t i = 0; i < assets::fmDriverImageBytes; ++i) m.memory().write8(linear(entry()) + i, assets::fmDriverImage[i]);
 }
 
 platform::Registers DriverRig::callRaw(int16_t function, uint16_t ax, uint16_t dx, uint16_t cx, uint16_t di) {

@@ -94,7 +94,7 @@ TEST(DriverRobustness, CheckerReportsReadsOutsideTheAllowedRegions) {
 namespace {
 
 TEST(DriverRobustness, TheShowsSongPlaysWithinItsRegions) {
-    std::vector<uint8_t> song(cmfSong, cmfSong + cmfSongBytes);
+    std::vector<uint8_t> song(assets::cmfSong, assets::cmfSong + assets::cmfSongBytes);
     EXPECT_EQ(joined(driver_test::replaySong(song, 3.0)), "");
 }
 

@@ -78,7 +78,7 @@ TEST_P(WholeRun, ReachesGraphicsAndEndsOnTheEndScreenWithEscapeQueued) {
     // Rows 0 to 22 of the end screen on screen rows 2 to 24.
     uint8_t cells[4000];
     session.machine().vga().peekTextScreen(cells);
-    EXPECT_TRUE(std::equal(textScreen.cells, textScreen.cells + 23 * 160, cells + 2 * 160));
+    EXPECT_TRUE(std::equal(assets::textScreen.cells, assets::textScreen.cells + 23 * 160, cells + 2 * 160));
 
     // The Escape that ended the show is still in the BIOS queue.
     machine::Memory& memory = session.machine().memory();

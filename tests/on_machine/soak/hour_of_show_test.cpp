@@ -60,8 +60,8 @@ SoakFigures runAnHour(bool music) {
     // and the memory are what this run checks).
     m.soundBlaster().setAudioWanted(false);
 
-    resetAssets();
-    const Palette stored = picturePalette;
+    assets::resetAssets();
+    const assets::Palette stored = assets::picturePalette;
 
     const Nanoseconds escape = frontend::defaultProgramStart + showLength;
     uint64_t showRetraces = 0;  // retraces since the show loop began
@@ -82,7 +82,7 @@ SoakFigures runAnHour(bool music) {
         // The show loop's retraces: from the first colour step to Escape (the
         // fade's retraces after it are not the loop's).
         if (!m.vga().isGraphicsMode() || m.now() >= escape) return;
-        int rotation = rotationOf(picturePalette, stored);
+        int rotation = rotationOf(assets::picturePalette, stored);
         if (rotation < 0) badRotation = true;
         if (!showing && rotation > 0) {  // the first colour step
             showing = true;

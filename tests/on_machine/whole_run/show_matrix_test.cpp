@@ -61,8 +61,8 @@ struct Observation {
 };
 
 uint8_t pictureByte(uint32_t linear) {
-    uint32_t y = linear / pictureWidth, x = linear % pictureWidth;
-    return pictureBands[y / bandRows]->pixels[(y % bandRows) * pictureWidth + x];
+    uint32_t y = linear / assets::pictureWidth, x = linear % assets::pictureWidth;
+    return assets::pictureBands[y / assets::bandRows]->pixels[(y % assets::bandRows) * assets::pictureWidth + x];
 }
 
 void observe(machine::Machine& m, Observation& seen) {
@@ -78,13 +78,13 @@ void observe(machine::Machine& m, Observation& seen) {
     seen.pictureChecked = true;
     // The bank routine the loader chose must have put every pixel where the
     // card shows it: display memory holds the picture row after row.
-    for (uint32_t a = 0; a < uint32_t{pictureWidth} * pictureHeight; ++a) {
+    for (uint32_t a = 0; a < uint32_t{assets::pictureWidth} * assets::pictureHeight; ++a) {
         if (vga.displayByte(a) != pictureByte(a)) ++seen.misplacedPixels;
     }
     // At the start of a retrace the rotation in memory may be a step ahead of
     // the DAC (the cycling writes the DAC after that retrace), so only the
     // entries outside the run are compared.
-    const uint8_t* stored = picturePalette.rgb;
+    const uint8_t* stored = assets::picturePalette.rgb;
     for (int i = 0; i < 256; ++i) {
         if (i >= 234 && i < 250) continue;
         machine::Rgb dac = vga.dacEntry(static_cast<uint8_t>(i));
@@ -92,10 +92,10 @@ void observe(machine::Machine& m, Observation& seen) {
         if (!(dac == mem)) ++seen.paletteMismatches;
     }
     // The run 234..249 in the DAC is the stored colours turned by some steps.
-    Palette original = picturePalette;
-    resetAssets();
-    Palette asStored = picturePalette;
-    picturePalette = original;
+    assets::Palette original = assets::picturePalette;
+    assets::resetAssets();
+    assets::Palette asStored = assets::picturePalette;
+    assets::picturePalette = original;
     for (int shift = 0; shift < 16 && !seen.cycledRunIsARotation; ++shift) {
         bool match = true;
         for (int j = 0; j < 16 && match; ++j) {
@@ -143,13 +143,13 @@ TEST_P(ShowMatrix, RunsToTheEndScreen) {
     EXPECT_TRUE(seen.lastGraphicsFrameBlack);
     EXPECT_FALSE(m.vga().isGraphicsMode());
 
-    uint8_t shown[textScreenBytes];
+    uint8_t shown[assets::textScreenBytes];
     m.vga().peekTextScreen(shown);
     for (int i = 0; i < 320; i += 2) {
         ASSERT_EQ(shown[i], ' ') << "screen rows 0 and 1 stay as the mode set left them";
         ASSERT_EQ(shown[i + 1], 0x07);
     }
-    for (int i = 320; i < textScreenBytes; ++i) ASSERT_EQ(shown[i], textScreen.cells[i - 320]) << "byte " << i;
+    for (int i = 320; i < assets::textScreenBytes; ++i) ASSERT_EQ(shown[i], assets::textScreen.cells[i - 320]) << "byte " << i;
 
     // Music from the start of the show until the fade; silence without a
     // working FM chip (a DSP alone does not start the driver).

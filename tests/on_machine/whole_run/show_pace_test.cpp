@@ -49,8 +49,8 @@ TEST_P(ShowPace, EveryColourStepComesTwoRetracesAfterTheLast) {
     machine::Machine& m = session.machine();
     m.soundBlaster().setAudioWanted(false);  // the pace is the point, not the sound
 
-    resetAssets();
-    const Palette stored = picturePalette;
+    assets::resetAssets();
+    const assets::Palette stored = assets::picturePalette;
     const Nanoseconds escapeAt = 6 * machine::nsPerSecond;  // about 4 s of cycling after the reveal
     std::map<uint64_t, uint64_t> gaps;                      // retraces between two colour steps -> how often
     uint64_t retracesSinceStep = 0, steps = 0;
@@ -58,7 +58,7 @@ TEST_P(ShowPace, EveryColourStepComesTwoRetracesAfterTheLast) {
     int lastRotation = 0;
     m.onRetrace = [&] {
         if (!m.vga().isGraphicsMode() || m.now() >= escapeAt) return;
-        const int rotation = testing_support::rotationOf(picturePalette, stored);
+        const int rotation = testing_support::rotationOf(assets::picturePalette, stored);
         if (rotation < 0) {
             notARotation = true;
             return;

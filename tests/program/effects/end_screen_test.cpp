@@ -51,7 +51,7 @@ TEST_F(EndScreen, TwentyTwoFramesEachAfterItsOwnRetrace) {
         ASSERT_EQ(ends, stores / 4000 + 1) << "store " << stores;
         text[a.address.offset] = static_cast<uint8_t>(a.value);
         if (++stores == 4000) {
-            EXPECT_TRUE(std::equal(textScreen.cells, textScreen.cells + 4000, text.begin() + 3680));
+            EXPECT_TRUE(std::equal(assets::textScreen.cells, assets::textScreen.cells + 4000, text.begin() + 3680));
             EXPECT_TRUE(std::all_of(text.begin(), text.begin() + 3680, [](uint8_t v) { return v == untouched; }));
         }
     }
@@ -60,7 +60,7 @@ TEST_F(EndScreen, TwentyTwoFramesEachAfterItsOwnRetrace) {
 
 TEST_F(EndScreen, FinalPictureHasRowsZeroTo22OnScreenRows2To24) {
     const uint8_t* text = vga.memory.data() + textBase;
-    EXPECT_TRUE(std::equal(textScreen.cells, textScreen.cells + 4000, text + 320));
+    EXPECT_TRUE(std::equal(assets::textScreen.cells, assets::textScreen.cells + 4000, text + 320));
     EXPECT_TRUE(std::all_of(text, text + 320, [](uint8_t v) { return v == untouched; }));
     EXPECT_TRUE(std::all_of(text + 7680, text + textBytes, [](uint8_t v) { return v == untouched; }));
     // Only the copy: no BIOS call, no port but the status port.
@@ -75,7 +75,7 @@ TEST_F(EndScreen, EachFrameCopiesTheWholeScreenOneRowHigher) {
         if (a.kind != Access::Kind::poke) continue;
         const uint32_t frame = n / 4000, byte = n % 4000;
         ASSERT_EQ(a.address.offset, 3680 - 160 * frame + byte) << "frame " << frame << " byte " << byte;
-        ASSERT_EQ(a.value, textScreen.cells[byte]) << "frame " << frame << " byte " << byte;
+        ASSERT_EQ(a.value, assets::textScreen.cells[byte]) << "frame " << frame << " byte " << byte;
         ++n;
     }
     EXPECT_EQ(n, 22u * 4000u);

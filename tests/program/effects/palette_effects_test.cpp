@@ -25,7 +25,7 @@ protected:
     PaletteEffects() : vga(ScriptedCard::et4000()), bind(vga) {
         loader::startProgram();
         // A palette whose every byte is its own: rotations are easy to see.
-        for (uint16_t i = 0; i < paletteBytes; ++i) picturePalette.rgb[i] = static_cast<uint8_t>((i * 7) % 64);
+        for (uint16_t i = 0; i < assets::paletteBytes; ++i) assets::picturePalette.rgb[i] = static_cast<uint8_t>((i * 7) % 64);
     }
     std::vector<uint8_t> dataWrites() const {
         std::vector<uint8_t> out;
@@ -39,11 +39,11 @@ protected:
 };
 
 TEST_F(PaletteEffects, LoadPaletteIsOneBiosBlockLoadOfAllEntries) {
-    effects::loadPalette(picturePalette, 256);
+    effects::loadPalette(assets::picturePalette, 256);
     const auto bios = vga.texts({Access::Kind::videoBios});
     ASSERT_EQ(bios.size(), 1u);
     EXPECT_EQ(bios[0].substr(0, 31), "int10 ax=1012 bx=0000 cx=0100 d");
-    EXPECT_TRUE(std::equal(vga.dac, vga.dac + 768, picturePalette.rgb));
+    EXPECT_TRUE(std::equal(vga.dac, vga.dac + 768, assets::picturePalette.rgb));
     EXPECT_EQ(vga.portTexts().size(), 0u);
 }
 
@@ -59,15 +59,15 @@ TEST_F(PaletteEffects, WaitRetraceReturnsAtTheEndOfTheRetraceUnderWay) {
 }
 
 TEST_F(PaletteEffects, OneCycleRotatesTheRunAndWritesItAfterARetrace) {
-    const Palette before = picturePalette;
-    effects::cyclePalette(234, 16, picturePalette, loader::loaderState.cycleSwap);
+    const assets::Palette before = assets::picturePalette;
+    effects::cyclePalette(234, 16, assets::picturePalette, loader::loaderState.cycleSwap);
 
     std::array<uint8_t, 48> run{};
     for (uint16_t j = 0; j < 16; ++j)
         for (uint16_t c = 0; c < 3; ++c) run[j * 3 + c] = before.rgb[(234 + (j + 1) % 16) * 3 + c];
-    EXPECT_TRUE(std::equal(run.begin(), run.end(), picturePalette.rgb + 234 * 3));
-    EXPECT_TRUE(std::equal(before.rgb, before.rgb + 234 * 3, picturePalette.rgb));
-    EXPECT_TRUE(std::equal(before.rgb + 250 * 3, before.rgb + 768, picturePalette.rgb + 250 * 3));
+    EXPECT_TRUE(std::equal(run.begin(), run.end(), assets::picturePalette.rgb + 234 * 3));
+    EXPECT_TRUE(std::equal(before.rgb, before.rgb + 234 * 3, assets::picturePalette.rgb));
+    EXPECT_TRUE(std::equal(before.rgb + 250 * 3, before.rgb + 768, assets::picturePalette.rgb + 250 * 3));
     EXPECT_TRUE(std::equal(loader::loaderState.cycleSwap, loader::loaderState.cycleSwap + 3, before.rgb + 234 * 3));
 
     // Index first, then one whole retrace, then the 48 bytes of the run.
@@ -81,22 +81,22 @@ TEST_F(PaletteEffects, OneCycleRotatesTheRunAndWritesItAfterARetrace) {
 }
 
 TEST_F(PaletteEffects, SixteenCyclesBringTheRunBack) {
-    const Palette before = picturePalette;
-    effects::loadPalette(picturePalette, 256);
+    const assets::Palette before = assets::picturePalette;
+    effects::loadPalette(assets::picturePalette, 256);
     for (int n = 1; n <= 16; ++n) {
-        effects::cyclePalette(234, 16, picturePalette, loader::loaderState.cycleSwap);
+        effects::cyclePalette(234, 16, assets::picturePalette, loader::loaderState.cycleSwap);
         // After n calls entry 234 + j holds what 234 + (j + n) mod 16 held.
         for (uint16_t j = 0; j < 16; ++j)
-            ASSERT_EQ(picturePalette.rgb[(234 + j) * 3], before.rgb[(234 + (j + n) % 16) * 3]) << n << " " << j;
-        ASSERT_TRUE(std::equal(vga.dac, vga.dac + 768, picturePalette.rgb)) << n;
+            ASSERT_EQ(assets::picturePalette.rgb[(234 + j) * 3], before.rgb[(234 + (j + n) % 16) * 3]) << n << " " << j;
+        ASSERT_TRUE(std::equal(vga.dac, vga.dac + 768, assets::picturePalette.rgb)) << n;
     }
-    EXPECT_TRUE(std::equal(before.rgb, before.rgb + 768, picturePalette.rgb));
+    EXPECT_TRUE(std::equal(before.rgb, before.rgb + 768, assets::picturePalette.rgb));
 }
 
 TEST_F(PaletteEffects, CycleOfOneEntryChangesNothingAndWritesThatEntry) {
-    const Palette before = picturePalette;
-    effects::cyclePalette(7, 1, picturePalette, loader::loaderState.cycleSwap);
-    EXPECT_TRUE(std::equal(before.rgb, before.rgb + 768, picturePalette.rgb));
+    const assets::Palette before = assets::picturePalette;
+    effects::cyclePalette(7, 1, assets::picturePalette, loader::loaderState.cycleSwap);
+    EXPECT_TRUE(std::equal(before.rgb, before.rgb + 768, assets::picturePalette.rgb));
     EXPECT_EQ(dataWrites(), std::vector<uint8_t>(before.rgb + 21, before.rgb + 24));
     EXPECT_EQ(vga.retraceEnds, 1u);
 }
@@ -106,13 +106,13 @@ TEST_F(PaletteEffects, FadeIsSubtractiveFromTheDacOver130Retraces) {
     uint8_t start[768];
     for (uint16_t i = 0; i < 768; ++i) start[i] = static_cast<uint8_t>((i % 5 == 0) ? 0 : (i % 7 == 0) ? 63 : i % 64);
     std::copy(start, start + 768, vga.dac);
-    const Palette before = picturePalette;
+    const assets::Palette before = assets::picturePalette;
 
     effects::fadeOutPalette();
 
     EXPECT_EQ(vga.retraceEnds, 130u);
     EXPECT_TRUE(std::all_of(vga.dac, vga.dac + 768, [](uint8_t v) { return v == 0; }));
-    EXPECT_TRUE(std::equal(before.rgb, before.rgb + 768, picturePalette.rgb));
+    EXPECT_TRUE(std::equal(before.rgb, before.rgb + 768, assets::picturePalette.rgb));
 
     // Read back in two halves, each after a retrace of its own.
     std::vector<std::string> indexWrites;

@@ -22,7 +22,7 @@ using testing_support::ScriptedVga;
 
 constexpr uint32_t pixelsPerStep = 480;
 
-uint8_t pictureByte(uint16_t x, uint16_t y) { return pictureBands[y / 96]->pixels[(y % 96) * 640 + x]; }
+uint8_t pictureByte(uint16_t x, uint16_t y) { return assets::pictureBands[y / 96]->pixels[(y % 96) * 640 + x]; }
 
 class Reveal : public ::testing::Test {
 protected:

@@ -160,8 +160,8 @@ TEST(LoadFmDriver, CopiesImageIntoItsBlock) {
     EXPECT_EQ(p.texts({Access::Kind::dos}), (std::vector<std::string>{"int21 ax=4800 bx=014c dx=0000"}));
     EXPECT_EQ(entry.segment, 0x7001);
     EXPECT_EQ(entry.offset, 0);
-    EXPECT_EQ(std::memcmp(&p.memory[0x70010], fmDriverImage, fmDriverImageBytes), 0);
-    EXPECT_EQ(p.texts({Access::Kind::poke}).size(), size_t{fmDriverImageBytes});
+    EXPECT_EQ(std::memcmp(&p.memory[0x70010], assets::fmDriverImage, assets::fmDriverImageBytes), 0);
+    EXPECT_EQ(p.texts({Access::Kind::poke}).size(), size_t{assets::fmDriverImageBytes});
 }
 
 TEST(LoadFmDriver, NoBlockNoCopy) {
