@@ -1,33 +1,58 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages the build, the tests and the show need.
-# As root it runs apt-get; otherwise it prints the exact line to run and stops.
-# "deps.sh web" installs what the web page's build and browser check need instead;
-# "deps.sh window-bench" adds what scripts/window_cpu.sh needs besides (DOSBox, xwd, ImageMagick).
+# Installs the Debian packages a script needs:  scripts/deps.sh [GROUP|PACKAGE]...
+# With no argument, the build group. A GROUP is one of the lists below; any
+# other argument is a Debian package name, so a script with a need of its own
+# calls "bash scripts/deps.sh PKG..." (add a group here when several scripts share it).
+# As root it runs apt-get for the packages that are not installed; otherwise it
+# prints the exact line to run and exits with status 1. Nothing installed: no output.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libadplug-dev libfreetype-dev
-          libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev libimagequant-dev libpixman-1-dev
-          libsamplerate0-dev
-          ffmpeg  # --record and its tests
-          xvfb xdotool)  # the window tests: a private X server, keys typed into the window
-if [ "${1:-}" = web ]; then
-  packages=(binutils python3 chromium)
-  command -v npm >/dev/null || packages+=(nodejs npm)
-elif [ "${1:-}" = window-bench ]; then
-  packages+=(x11-apps imagemagick dosbox)
-fi
+
+group_packages() {  # group_packages GROUP: prints the group's packages, fails for no group
+  case $1 in
+    build)  # the build, the tests and the show
+      echo build-essential cmake ninja-build pkg-config libsdl2-dev libadplug-dev libfreetype-dev \
+           libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev libimagequant-dev \
+           libpixman-1-dev libsamplerate0-dev \
+           ffmpeg \
+           xvfb xdotool ;;  # --record and its tests; the window tests' private X server and keys
+    web)  # the web page's build and its browser check
+      echo binutils python3 chromium
+      command -v npm >/dev/null || echo nodejs npm ;;
+    dos-check)  # scripts/dos_check.sh and scripts/dosbox.sh: DOSBox in a private X server
+      echo dosbox xvfb xdotool ;;
+    fuzz)  # scripts/fuzz.sh: clang with libFuzzer
+      echo clang libclang-rt-14-dev ;;
+    window-bench)  # scripts/window_cpu.sh: DOSBox, xwd, ImageMagick
+      echo x11-apps imagemagick dosbox ;;
+    *) return 1 ;;
+  esac
+}
+
+[ $# -eq 0 ] && set -- build
+wanted=()
+for arg in "$@"; do
+  if list=$(group_packages "$arg"); then
+    # shellcheck disable=SC2206  # a group's list is words
+    wanted+=($list)
+  else
+    wanted+=("$arg")
+  fi
+done
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
+  case " ${missing[*]} " in *" $p "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
-else
+if [ "$(id -u)" -ne 0 ]; then
   echo "These Debian packages are missing. Install them with:" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if ! { apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null; }; then
+  echo "apt-get could not install ${missing[*]} (see its messages above)" >&2
   exit 1
 fi

@@ -20,22 +20,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-${LOADER_BUILD_DIR:-build}}
 
-needed=(dosbox:dosbox Xvfb:xvfb xdotool:xdotool)
-missing=()
-for pair in "${needed[@]}"; do
-  command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null || exit 1
-  else
-    echo "The DOSBox check needs ${missing[*]}. Install them with:" >&2
-    echo "  sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+bash scripts/deps.sh dos-check || exit 1
 if [ $# -eq 0 ]; then
   LOADER_BUILD_DIR=$build bash scripts/build.sh >/dev/null || { echo "build failed" >&2; exit 1; }
 fi

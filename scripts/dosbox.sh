@@ -10,14 +10,7 @@ cd "$(dirname "$0")/.."
 machine=${1:-svga_et4000}
 exe=${2:-}
 case $exe in ""|/*) ;; *) exe=$here/$exe ;; esac
-if ! command -v dosbox >/dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get update -qq && apt-get install -y -qq dosbox >/dev/null
-  else
-    echo "DOSBox is not installed. Install it with:  sudo apt-get install dosbox" >&2
-    exit 1
-  fi
-fi
+bash scripts/deps.sh dosbox
 if [ -z "$exe" ]; then
   bash scripts/build.sh
   exe=${LOADER_BUILD_DIR:-build}/dos/LOADER.EXE

@@ -4,22 +4,11 @@
 # the song's CMF check and MIDI converter, each for a bounded time (default
 # 60 s): builds the libFuzzer targets with clang into build-fuzz/ and runs each
 # on a copy of its committed corpus.
-# Installs clang as root when it is missing.
+# Installs clang as root when it is missing (scripts/deps.sh fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-bash scripts/deps.sh
-if ! command -v clang++ >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed"; then
-  if [ "$(id -u)" -eq 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq clang libclang-rt-14-dev >/dev/null
-  else
-    echo "Fuzzing needs clang with libFuzzer. Install it with:" >&2
-    echo "  sudo apt-get install clang libclang-rt-14-dev" >&2
-    exit 1
-  fi
-fi
+bash scripts/deps.sh build fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 corpus=$(mktemp -d)

@@ -41,7 +41,7 @@ while [ $# -gt 0 ]; do
     *) echo "window_cpu.sh: unknown argument \"$1\" (see the comment at the top of the script)" >&2; exit 2 ;;
   esac
 done
-bash scripts/deps.sh window-bench
+bash scripts/deps.sh build window-bench
 bash scripts/build.sh >/dev/null
 loader="$PWD/${LOADER_BUILD_DIR:-build}/loader"
 [ -z "$dos" ] && dos="${LOADER_BUILD_DIR:-build}/dos/LOADER.EXE"
