@@ -58,7 +58,26 @@ bool readExeLayout(const std::vector<uint8_t>& exe, ExeLayout& layout, std::stri
             error = "its asset directory runs off the end of the file";
             return false;
         }
-        if (word32(exe, entry) == 0) break;
+        if (word32(exe, entry) == 0) {
+            // A slot over the directory would rewrite the directory as it is
+            // filled; two slots over one byte would each spoil the other.
+            const size_t directoryEnd = entry + 4;
+            for (size_t i = 0; i < layout.slots.size(); ++i) {
+                const ExeSlot& s = layout.slots[i];
+                if (s.fileOffset < directoryEnd && markAt < s.fileOffset + s.capacity) {
+                    error = "its " + s.tag + " slot covers its asset directory";
+                    return false;
+                }
+                for (size_t j = 0; j < i; ++j) {
+                    const ExeSlot& o = layout.slots[j];
+                    if (s.fileOffset < o.fileOffset + o.capacity && o.fileOffset < s.fileOffset + s.capacity) {
+                        error = "its " + o.tag + " and " + s.tag + " slots overlap";
+                        return false;
+                    }
+                }
+            }
+            break;
+        }
         if (entry + entryBytes > exe.size()) {
             error = "its asset directory runs off the end of the file";
             return false;
@@ -113,8 +132,9 @@ bool fillExeSlots(std::vector<uint8_t>& exe, const ImageAssets& assets, std::str
     ExeLayout again;
     if (!readExeLayout(exe, again, error)) return false;
     for (const Fill& f : fills) {
-        std::vector<uint8_t> held = slotBytes(exe, *again.find(f.tag));
-        if (!std::equal(f.bytes->begin(), f.bytes->end(), held.begin())) {
+        const ExeSlot* slot = again.find(f.tag);
+        if (slot == nullptr || slot->capacity < f.bytes->size() ||
+            !std::equal(f.bytes->begin(), f.bytes->end(), exe.begin() + static_cast<long>(slot->fileOffset))) {
             error = std::string("its ") + f.tag + " slot does not read back as written";
             return false;
         }

@@ -86,6 +86,19 @@ TEST(LoaderExeWriter, RefusesWhatItCannotUseAndWritesNothing) {
     for (size_t entry = mark + 16; small.compare(entry, 4, "\0\0\0\0", 4) != 0; entry += 12)
         if (small.compare(entry, 4, "SONG") == 0) small[entry + 8] = 100, small[entry + 9] = 0, small[entry + 10] = 0;
     writeBytes(dir / "small.exe", small);
+    // The same EXE whose TEXT slot starts at the directory's first entry, so filling it overwrites the
+    // directory; and one whose SONG slot starts where the picture's does.
+    std::string covering(exe.begin(), exe.end()), overlapping = covering;
+    size_t pictureOffset = 0;
+    for (size_t entry = mark + 16; covering.compare(entry, 4, "\0\0\0\0", 4) != 0; entry += 12) {
+        if (covering.compare(entry, 4, "TEXT") == 0) covering.replace(entry + 4, 4, std::string("\x10\0\0\0", 4));
+        if (covering.compare(entry, 4, "PICT") == 0) pictureOffset = entry + 4;
+    }
+    for (size_t entry = mark + 16; overlapping.compare(entry, 4, "\0\0\0\0", 4) != 0; entry += 12)
+        if (overlapping.compare(entry, 4, "SONG") == 0) overlapping.replace(entry + 4, 4, covering, pictureOffset, 4);
+    writeBytes(dir / "covering.exe", covering);
+    writeBytes(dir / "zeros.bin", std::string(4000, '\0'));  // an end screen whose cells end the directory
+    writeBytes(dir / "overlapping.exe", overlapping);
     writeBytes(dir / "tall.ans", std::string(30, '\n') + "x");
     const struct {
         const char* name;
@@ -97,6 +110,10 @@ TEST(LoaderExeWriter, RefusesWhatItCannotUseAndWritesNothing) {
         {"a song larger than the template's slot",
          {"--template", (dir / "small.exe").string(), "--song", sample("tune.mid").string()},
          "SONG slot holds 100 bytes"},
+        {"a template whose TEXT slot covers its asset directory",
+         {"--template", (dir / "covering.exe").string(), "--end-screen", (dir / "zeros.bin").string()},
+         "its TEXT slot covers its asset directory"},
+        {"a template whose slots overlap", {"--template", (dir / "overlapping.exe").string()}, "overlap"},
         {"an end screen that does not fit", {"--end-screen", (dir / "tall.ans").string()}, "below row 25"},
         {"a missing picture", {"--picture", (dir / "absent.png").string()}, "cannot read"},
     };
