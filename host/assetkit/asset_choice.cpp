@@ -19,20 +19,20 @@ bool take(const ImportReport& report, const char* option, std::vector<std::strin
 }  // namespace
 
 bool importChoice(const AssetChoice& choice, ImageAssets& assets, std::vector<std::string>& notes, std::string& error) {
-    CycleRamp ramp;
+    PictureOptions pictureOptions;
     if (!choice.cycleRamp.empty()) {
         if (choice.picturePath.empty()) {
             error = "--ramp colours a converted picture; give the picture with --picture";
             return false;
         }
-        if (!parseCycleRamp(choice.cycleRamp, ramp, error)) {
+        if (!parseCycleRamp(choice.cycleRamp, pictureOptions.ramp, error)) {
             error = "--ramp: " + error;
             return false;
         }
     }
     if (!choice.picturePath.empty()) {
         PictureAsset picture;
-        if (!take(importPicture(choice.picturePath, ramp, picture), "--picture", notes, error)) return false;
+        if (!take(importPicture(choice.picturePath, pictureOptions, picture), "--picture", notes, error)) return false;
         assets.picture = std::move(picture);
     }
     if (!choice.endScreenPath.empty()) {

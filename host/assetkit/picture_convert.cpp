@@ -6,45 +6,76 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace assetkit {
 namespace {
 
-constexpr int screenWidth = 640;
-constexpr int screenHeight = 480;
+constexpr int screenWidth = pictureWidth;
+constexpr int screenHeight = pictureHeight;
 // The DAC keeps six of eight bits: libimagequant posterises its palette to
 // the same levels, (v6 << 2) | (v6 >> 4), so it dithers with what is shown.
 constexpr int dacDroppedBits = 2;
 constexpr int filterSubsampleBits = 4;
+constexpr int rampPeak = 8;  // entry 234 + 8 holds the `to` colour
 
-// pixman's a8r8g8b8 is a 32-bit word 0xAARRGGBB: on a little-endian host the
-// bytes B, G, R, A. The colour is premultiplied; over black with alpha 255
-// afterwards that is the colour laid over black.
-std::vector<uint32_t> premultipliedWords(const std::vector<uint8_t>& rgba) {
-    std::vector<uint32_t> words(rgba.size() / 4);
-    for (size_t i = 0; i < words.size(); ++i) {
-        uint32_t a = rgba[4 * i + 3];
+struct Letterbox {
+    int left = 0, top = 0, width = 0, height = 0;  // where the picture lies in 640x480
+};
+
+struct Quantised {
+    std::vector<uint8_t> indices;     // 640x480, each below `colours`
+    std::vector<uint8_t> paletteRgb;  // `colours` entries, 8-bit values the DAC can show exactly
+    int colours = 0;
+};
+
+bool opaque(const RgbaPixels& image) {
+    for (size_t i = 3; i < image.rgba.size(); i += 4)
+        if (image.rgba[i] != 0xFF) return false;
+    return true;
+}
+
+// pixman's a8b8g8r8 is a 32-bit word 0xAABBGGRR: on a little-endian host the
+// bytes R, G, B, A, the decoders' own order. pixman takes it premultiplied: an
+// opaque picture is that already and is read in place; any other is
+// premultiplied into a copy, which laid over black with alpha 255 afterwards
+// is the picture over black.
+std::vector<uint32_t> premultipliedWords(const RgbaPixels& image) {
+    std::vector<uint32_t> words(image.rgba.size() / 4);
+    const uint8_t* p = image.rgba.data();
+    for (size_t i = 0; i < words.size(); ++i, p += 4) {
+        uint32_t a = p[3];
         auto over = [a](uint32_t c) { return (c * a + 127) / 255; };
-        words[i] = 0xFF000000u | over(rgba[4 * i]) << 16 | over(rgba[4 * i + 1]) << 8 | over(rgba[4 * i + 2]);
+        words[i] = 0xFF000000u | over(p[2]) << 16 | over(p[1]) << 8 | over(p[0]);
     }
     return words;
 }
 
-}  // namespace
-
-std::vector<uint8_t> scaleToScreen(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
-                                   Letterbox& placed) {
+// RGBA of any size, laid over black and scaled to fit 640x480 keeping its
+// aspect; the result is RGBA with alpha 255.
+std::vector<uint8_t> scaleToScreen(const RgbaPixels& image, Letterbox& placed) {
+    const uint32_t width = image.width, height = image.height;
     double scale = std::min(static_cast<double>(screenWidth) / width, static_cast<double>(screenHeight) / height);
     placed.width = std::clamp(static_cast<int>(std::lround(width * scale)), 1, screenWidth);
     placed.height = std::clamp(static_cast<int>(std::lround(height * scale)), 1, screenHeight);
     placed.left = (screenWidth - placed.width) / 2;
     placed.top = (screenHeight - placed.height) / 2;
 
-    std::vector<uint32_t> source = premultipliedWords(rgba);
+    std::vector<uint32_t> copy;
+    uint32_t* bits = nullptr;
+    pixman_format_code_t format = PIXMAN_a8b8g8r8;
+    if (opaque(image)) {
+        // pixman reads a source image and never writes it.
+        bits = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(image.rgba.data()));
+    } else {
+        copy = premultipliedWords(image);
+        bits = copy.data();
+        format = PIXMAN_a8r8g8b8;
+    }
     std::vector<uint32_t> screen(static_cast<size_t>(screenWidth) * screenHeight, 0xFF000000u);
-    pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(width), static_cast<int>(height),
-                                                    source.data(), static_cast<int>(width * 4));
+    pixman_image_t* from =
+        pixman_image_create_bits(format, static_cast<int>(width), static_cast<int>(height), bits, static_cast<int>(width * 4));
     pixman_image_t* to =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, screenWidth, screenHeight, screen.data(), screenWidth * 4);
     // Destination pixels map back to source pixels: source per destination.
@@ -78,6 +109,8 @@ std::vector<uint8_t> scaleToScreen(const std::vector<uint8_t>& rgba, uint32_t wi
     return out;
 }
 
+// Reduces a 640x480 RGBA picture to at most `maxColours` colours on the DAC's
+// 6-bit grid, with full dithering; false with libimagequant's complaint.
 bool quantise(const std::vector<uint8_t>& rgba, int maxColours, Quantised& out, std::string& error) {
     liq_attr* attr = liq_attr_create();
     liq_set_max_colors(attr, maxColours);
@@ -100,7 +133,6 @@ bool quantise(const std::vector<uint8_t>& rgba, int maxColours, Quantised& out, 
             out.paletteRgb[3 * k + 1] = palette->entries[k].g;
             out.paletteRgb[3 * k + 2] = palette->entries[k].b;
         }
-        out.meanSquareError = liq_get_remapping_error(result);
         liq_result_destroy(result);
     }
     if (!ok)
@@ -108,6 +140,112 @@ bool quantise(const std::vector<uint8_t>& rgba, int maxColours, Quantised& out, 
     if (image != nullptr) liq_image_destroy(image);
     liq_attr_destroy(attr);
     return ok;
+}
+
+bool hexColour(const std::string& text, uint8_t (&rgb)[3]) {
+    if (text.size() != 6) return false;
+    for (int k = 0; k < 3; ++k) {
+        unsigned value = 0;
+        for (int d = 0; d < 2; ++d) {
+            char c = text[2 * k + d];
+            int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        rgb[k] = static_cast<uint8_t>(value);
+    }
+    return true;
+}
+
+std::string hex(const uint8_t (&rgb)[3]) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+    return text;
+}
+
+void fillRamp(const CycleRamp& ramp, std::vector<uint8_t>& palette) {
+    for (int k = 0; k < cycledEntries; ++k) {
+        int step = k <= rampPeak ? k : cycledEntries - k;
+        for (int c = 0; c < 3; ++c) {
+            int value = (ramp.from[c] * (rampPeak - step) + ramp.to[c] * step + rampPeak / 2) / rampPeak;
+            palette[3 * (firstCycledEntry + k) + c] = nearestDacLevel(static_cast<uint8_t>(value));
+        }
+    }
+}
+
+std::string entryRange(int colours) {
+    return colours == 1 ? "1 colour (entry 0)"
+                        : std::to_string(colours) + " colours (entries 0-" + std::to_string(colours - 1) + ")";
+}
+
+}  // namespace
+
+ImportReport convertPicture(const RgbaPixels& image, const PictureOptions& options, PictureAsset& out) {
+    ImportReport report;
+    const uint64_t pixelCount = uint64_t{image.width} * image.height;
+    if (pixelCount == 0) {
+        report.error = "the picture has no pixels";
+        return report;
+    }
+    if (pixelCount > largestDecodedPixels) {
+        report.error = "the picture is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                       ", too large to convert (at most 40 million pixels; scale it down first)";
+        return report;
+    }
+    if (image.rgba.size() != pixelCount * 4) {
+        report.error = "the picture's pixels are " + std::to_string(image.rgba.size()) + " bytes, not the " +
+                       std::to_string(pixelCount * 4) + " of " + std::to_string(image.width) + "x" +
+                       std::to_string(image.height) + " RGBA";
+        return report;
+    }
+    Letterbox placed;
+    std::vector<uint8_t> screen = scaleToScreen(image, placed);
+    Quantised reduced;
+    if (!quantise(screen, convertedColours, reduced, report.error)) return report;
+    out.pixels = std::move(reduced.indices);
+    out.palette.assign(paletteEntries * 3, 0);
+    for (size_t i = 0; i < reduced.paletteRgb.size(); ++i) out.palette[i] = nearestDacLevel(reduced.paletteRgb[i]);
+    fillRamp(options.ramp, out.palette);
+
+    std::string fit = image.width == static_cast<uint32_t>(placed.width) &&
+                              image.height == static_cast<uint32_t>(placed.height)
+                          ? std::string("not scaled")
+                          : "scaled to " + std::to_string(placed.width) + "x" + std::to_string(placed.height);
+    if (placed.width < pictureWidth || placed.height < pictureHeight)
+        fit += ", at (" + std::to_string(placed.left) + ", " + std::to_string(placed.top) + ") with black bars";
+    report.notes.push_back("converted: " + fit + ", " + entryRange(reduced.colours) +
+                           ", dithered by libimagequant on the DAC's 6-bit levels");
+    report.notes.push_back(
+        "palette entries 234-249 hold the cycling ramp " + cycleRampText(options.ramp) +
+        "; the converted picture uses none of them, so none of its pixels change colour in the show");
+    return report;
+}
+
+bool parseCycleRamp(const std::string& text, CycleRamp& ramp, std::string& error) {
+    size_t colon = text.find(':');
+    CycleRamp parsed;
+    if (colon == std::string::npos || !hexColour(text.substr(0, colon), parsed.from) ||
+        !hexColour(text.substr(colon + 1), parsed.to)) {
+        error = "bad ramp \"" + text + "\"; expected two hex colours FROM:TO, for example 000c30:90ffff";
+        return false;
+    }
+    ramp = parsed;
+    return true;
+}
+
+std::string cycleRampText(const CycleRamp& ramp) { return hex(ramp.from) + ":" + hex(ramp.to); }
+
+uint8_t nearestDacLevel(uint8_t eightBit) {
+    int guess = (eightBit * 63 + 127) / 255, best = guess;
+    for (int level = guess - 1; level <= guess + 1; ++level) {
+        if (level < 0 || level > 63) continue;
+        int distance = std::abs(dacLevelOnScreen(static_cast<uint8_t>(level)) - eightBit);
+        if (distance < std::abs(dacLevelOnScreen(static_cast<uint8_t>(best)) - eightBit)) best = level;
+    }
+    return static_cast<uint8_t>(best);
 }
 
 }  // namespace assetkit

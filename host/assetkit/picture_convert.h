@@ -1,32 +1,76 @@
 // SPDX-License-Identifier: MIT
-// A true-colour picture turned into the loader's 640x480 of at most 234
-// colours: scaled by pixman, reduced and dithered by libimagequant.
+// The one converter from pixels to the loader's picture. Every decoder feeds
+// it: the image library natively, the browser's own decoders in the web
+// page's kit; the same pixels give the same picture.
+//
+// The picture is laid over black, scaled by pixman to fit 640x480 with its
+// aspect kept (black bars where it does not fill), reduced by libimagequant
+// to at most 234 colours (entries 0 to 233) with dithering, on the DAC's 6-bit
+// levels so that it dithers with the colours the VGA shows. Entries 234 to 249
+// are the ones the loader rotates during the show.
+//
+// This file and picture_convert.cpp need only pixman and libimagequant (no
+// image decoder, no libpng), so they compile for WebAssembly on their own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/assetkit/import_report.h"
+#include "host/png_file/png_file.h"
+
 namespace assetkit {
 
-struct Letterbox {
-    int left = 0, top = 0, width = 0, height = 0;  // where the picture lies in 640x480
+constexpr int pictureWidth = 640;
+constexpr int pictureHeight = 480;
+constexpr int firstCycledEntry = 234;
+constexpr int cycledEntries = 16;
+constexpr int convertedColours = firstCycledEntry;  // entries 0 to 233
+constexpr int paletteEntries = 256;
+
+// Pictures larger than this many pixels are refused before their pixels are
+// decoded (a 40-megapixel RGBA picture is 160 MB).
+constexpr uint64_t largestDecodedPixels = 40'000'000;
+
+// Decoded pixels: 8-bit red, green, blue and alpha (not premultiplied), rows
+// from the top, with no colour management applied.
+struct RgbaPixels {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // width x height x 4 bytes
 };
 
-// RGBA (8-bit, not premultiplied) of any size, laid over black and scaled to
-// fit 640x480 keeping its aspect; the result is RGBA with alpha 255.
-std::vector<uint8_t> scaleToScreen(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
-                                   Letterbox& placed);
-
-struct Quantised {
-    std::vector<uint8_t> indices;     // 640x480, each below `colours`
-    std::vector<uint8_t> paletteRgb;  // `colours` entries, 8-bit values the DAC can show exactly
-    int colours = 0;
-    double meanSquareError = 0;  // of the remapped picture, in 8-bit units squared
+struct PictureAsset {
+    std::vector<uint8_t> pixels;   // 307,200 palette indices, rows from the top
+    std::vector<uint8_t> palette;  // 256 entries of 6-bit red, green, blue
 };
 
-// Reduces a 640x480 RGBA picture to at most `maxColours` colours on the DAC's
-// 6-bit grid, with full dithering; false with libimagequant's complaint.
-bool quantise(const std::vector<uint8_t>& rgba, int maxColours, Quantised& out, std::string& error);
+// The cycling ramp of a converted picture: from one colour to the other over
+// entries 234 to 242 and back over 243 to 249, so that it flows without a seam.
+struct CycleRamp {
+    uint8_t from[3] = {0x00, 0x0C, 0x30};  // 8-bit red, green, blue: deep blue
+    uint8_t to[3] = {0x90, 0xFF, 0xFF};    // to bright cyan
+};
+
+struct PictureOptions {
+    CycleRamp ramp;
+};
+
+// Converts `image` into `out`. On success report.notes say what was done
+// (without the picture's name: the caller puts it in front); on failure
+// report.error says why (an empty or oversized image, a buffer that does not
+// match its size) and `out` is left alone.
+ImportReport convertPicture(const RgbaPixels& image, const PictureOptions& options, PictureAsset& out);
+
+// "RRGGBB:RRGGBB" (8-bit hex colours) into a ramp; false with a message.
+bool parseCycleRamp(const std::string& text, CycleRamp& ramp, std::string& error);
+std::string cycleRampText(const CycleRamp& ramp);
+
+// What the VGA shows for a DAC level: (v << 2) | (v >> 4) (a constant of the
+// PNG writer's header, which needs no libpng to include).
+using png_file::dacLevelOnScreen;
+// The DAC level (0 to 63) whose colour on screen lies nearest to an 8-bit
+// value: a rounding, so 255 is 63 and nothing is clipped.
+uint8_t nearestDacLevel(uint8_t eightBit);
 
 }  // namespace assetkit

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace assetkit {
+#include "host/assetkit/picture_convert.h"
 
-// Pictures larger than this many pixels are refused before they are decoded.
-constexpr uint64_t largestDecodedPixels = 40'000'000;
+namespace assetkit {
 
 struct DecodedPng {
     uint32_t width = 0, height = 0;

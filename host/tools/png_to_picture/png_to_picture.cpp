@@ -54,10 +54,11 @@ int main(int argc, char** argv) {
     std::string error;
     if (!assetkit::outputsSpareInputs({argv[1]}, {argv[2], argv[3], previewPath}, error))
         return fail(error, exitBadInput);
-    assetkit::CycleRamp ramp;
-    if (!rampText.empty() && !assetkit::parseCycleRamp(rampText, ramp, error)) return fail(error, exitBadInput);
+    assetkit::PictureOptions pictureOptions;
+    if (!rampText.empty() && !assetkit::parseCycleRamp(rampText, pictureOptions.ramp, error))
+        return fail(error, exitBadInput);
     assetkit::PictureAsset picture;
-    assetkit::ImportReport report = assetkit::importPicture(argv[1], ramp, picture);
+    assetkit::ImportReport report = assetkit::importPicture(argv[1], pictureOptions, picture);
     if (!report.ok()) return fail(report.error + "; nothing written", exitBadInput);
     for (const std::string& note : report.notes) std::printf("png_to_picture: %s\n", note.c_str());
 
