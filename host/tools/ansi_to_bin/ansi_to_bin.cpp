@@ -47,9 +47,10 @@ int main(int argc, char** argv) {
 
     file_output::OutputGroup outputs;
     file_output::OutputFile* out = outputs.create("OUTPUT.bin", argv[2], error);
-    if (out == nullptr) return fail(error);
+    // An output name that cannot be one (two outputs on one file, a folder) is a bad command line.
+    if (out == nullptr) return fail(error, exitBadInput);
     file_output::OutputFile* preview = withPreview ? outputs.create("--preview", argv[4], error) : nullptr;
-    if (withPreview && preview == nullptr) return fail(error);
+    if (withPreview && preview == nullptr) return fail(error, exitBadInput);
     if (!out->write(screen.cells.data(), screen.cells.size())) return fail(out->error());
     if (preview != nullptr) {
         error = ansi::writePreview(screen, preview->stream(), argv[4]);

@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
     file_output::OutputFile* preview =
         palette && !previewPath.empty() ? outputs.create("--preview", previewPath, error) : nullptr;
     if (!pixels || !palette || (!previewPath.empty() && !preview)) {
+        // An output name that cannot be one (two outputs on one file, a folder) is a bad command line.
         outputs.abandon();
-        return fail(error + "; nothing written", exitCannotWrite);
+        return fail(error + "; nothing written", exitBadInput);
     }
     pixels->write(picture.pixels.data(), picture.pixels.size());
     palette->write(picture.palette.data(), picture.palette.size());

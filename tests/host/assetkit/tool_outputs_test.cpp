@@ -111,7 +111,7 @@ TEST(ToolOutputs, TwoOutputsOnOneFileAreRefusedAndALateFailureReplacesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
         Outcome outcome = runTool(c.tool, c.arguments);
-        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.exitCode, 2) << "a bad command line, as the loader says it";
         EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
         EXPECT_EQ(readText(folder / "pic.bin"), "good picture");
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2) << "a temporary file was left";
