@@ -107,4 +107,51 @@ TEST_P(Drift, EverySampleReachesTheDeviceWithoutAGap) {
 INSTANTIATE_TEST_SUITE_P(Devices, Drift, ::testing::ValuesIn(driftCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Devices that no correction within bounds can follow: one far faster or
+// slower than its rate says, one that stops taking samples for two seconds
+// (a device paused by its system) and then goes on. The pitch never bends by
+// more than maxCorrection: each second of the card's sound becomes a second
+// of the device's at most 5% shorter or longer, and sound keeps coming.
+TEST(AudioPacer, NoDeviceBendsThePitchPastTheBound) {
+    struct Case {
+        const char* name;
+        double drift;
+        double stallFrom, stallSeconds;
+    };
+    const Case cases[] = {
+        {"10% fast", 0.10, 0, 0},
+        {"10% slow", -0.10, 0, 0},
+        {"stalled for 2 s", 0, 5, 2},
+    };
+    constexpr int deviceRate = 48000, blockFrames = 1024, testSeconds = 20;
+    const double nominal = static_cast<double>(deviceRate) / cardRate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frontend::AudioPacer pacer(cardRate, deviceRate, lead);
+        size_t queued = static_cast<size_t>(lead * deviceRate);
+        std::vector<int16_t> tone(cardRate / retracesPerSecond, 1000), made;
+        double owed = 0;
+        size_t madeThisSecond = 0, inThisSecond = 0;
+        double lowest = 2, highest = 0;  // the device's seconds made of each second of the card's
+        for (int r = 0; r < testSeconds * retracesPerSecond; ++r) {
+            made.clear();
+            ASSERT_NO_THROW(pacer.convert(tone.data(), tone.size(), queued, made)) << "at retrace " << r;
+            queued += made.size();
+            madeThisSecond += made.size();
+            inThisSecond += tone.size();
+            double now = static_cast<double>(r) / retracesPerSecond;
+            if (now < c.stallFrom || now >= c.stallFrom + c.stallSeconds) owed += deviceRate * (1 + c.drift) / retracesPerSecond;
+            for (; owed >= blockFrames; owed -= blockFrames) queued -= std::min<size_t>(queued, blockFrames);
+            if ((r + 1) % retracesPerSecond == 0) {
+                double ratio = static_cast<double>(madeThisSecond) / inThisSecond / nominal;
+                lowest = std::min(lowest, ratio);
+                highest = std::max(highest, ratio);
+                madeThisSecond = inThisSecond = 0;
+            }
+        }
+        EXPECT_GE(lowest, 1 - frontend::AudioPacer::maxCorrection - 0.002);
+        EXPECT_LE(highest, 1 + frontend::AudioPacer::maxCorrection + 0.002);
+    }
+}
+
 }  // namespace
