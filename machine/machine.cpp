@@ -273,7 +273,7 @@ void Machine::writeStub(uint32_t linear, uint16_t id, bool iret) {
 platform::FarPtr Machine::addBiosRoutine(NativeCode code) {
     uint16_t id = addCallback(std::move(code));
     uint32_t linear = nextRomStub_;
-    nextRomStub_ += 8;
+    nextRomStub_ += nativeStubSpacing;
     writeStub(linear, id, true);
     return platform::FarPtr{static_cast<uint16_t>(linear - biosRomStart), 0xF000};
 }

@@ -22,6 +22,12 @@ constexpr uint8_t opcodeRetf = 0xCB;
 constexpr uint8_t opcodeNearJump = 0xE9;
 constexpr uint8_t opcodeShortJump = 0xEB;
 constexpr uint32_t nativeStubSize = 5;
+// Stubs that the machine and the binding lay out one after another (the BIOS's
+// routines, the program's interrupt handlers) start this far apart: a stub's
+// five bytes rounded up, so each stub sits on an eight-byte boundary and its
+// far address reads round in a trace.
+constexpr uint32_t nativeStubSpacing = 8;
+static_assert(nativeStubSpacing >= nativeStubSize);
 
 // Callback numbers below this are handed out as routines register; from it up
 // to 0xFFFF they are fixed, for platform components whose images carry their

@@ -53,7 +53,7 @@ FarPtr MachineBackend::interruptHandlerAddress(InterruptHandler handler) {
     machine_.writeStub(nextStub_, id, true);
     FarPtr at{static_cast<uint16_t>(nextStub_ - machine::programCodeStart),
               static_cast<uint16_t>(machine::programCodeStart >> 4)};
-    nextStub_ += 8;
+    nextStub_ += machine::nativeStubSpacing;
     handlers_.emplace(handler, at);
     return at;
 }
