@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "machine/vga/vga.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "machine/bios_data_area.h"
 #include "machine/machine.h"
 #include "machine/vga/mode_tables.h"
@@ -65,51 +68,31 @@ void Vga::writeVideo(uint32_t linear, uint8_t value) {
 
 // --- Registers -------------------------------------------------------------------
 
-uint8_t Vga::readSequencer() {
-    uint8_t index = registers_.sequencerIndex;
-    if (index < sequencerCount) return registers_.sequencer[index];
+// The sequencer, the graphics controller and the CRTC each put an index port in
+// front of a file of registers. An index past the VGA's own reaches the
+// chipset's extensions; one the chipset does not decode reads 00h and drops
+// writes.
+namespace {
+template <typename Chip, typename Ask, size_t count>
+uint8_t readIndexed(Chip& chipset, Ask ask, const uint8_t (&file)[count], uint8_t index) {
+    if (index < count) return file[index];
     uint8_t value = 0;
-    return chipset_->readSequencer(index, value) ? value : 0x00;
+    return (chipset.*ask)(index, value) ? value : 0x00;
 }
 
-void Vga::writeSequencer(uint8_t value) {
-    uint8_t index = registers_.sequencerIndex;
-    if (index < sequencerCount) {
-        registers_.sequencer[index] = value;
+template <size_t count>
+void writeIndexed(Chipset& chipset, bool (Chipset::*write)(uint8_t, uint8_t), uint8_t (&file)[count], uint8_t index,
+                  uint8_t value) {
+    if (index < count) {
+        file[index] = value;
     } else {
-        chipset_->writeSequencer(index, value);
+        (chipset.*write)(index, value);
     }
 }
-
-uint8_t Vga::readGraphics() {
-    uint8_t index = registers_.graphicsIndex;
-    if (index < graphicsCount) return registers_.graphics[index];
-    uint8_t value = 0;
-    return chipset_->readGraphics(index, value) ? value : 0x00;
-}
-
-void Vga::writeGraphics(uint8_t value) {
-    uint8_t index = registers_.graphicsIndex;
-    if (index < graphicsCount) {
-        registers_.graphics[index] = value;
-    } else {
-        chipset_->writeGraphics(index, value);
-    }
-}
-
-uint8_t Vga::readCrtc() {
-    uint8_t index = registers_.crtcIndex;
-    if (index < crtcCount) return registers_.crtc[index];
-    uint8_t value = 0;
-    return chipset_->readCrtc(index, value) ? value : 0x00;
-}
+}  // namespace
 
 void Vga::writeCrtc(uint8_t value) {
     uint8_t index = registers_.crtcIndex;
-    if (index >= crtcCount) {
-        chipset_->writeCrtc(index, value);
-        return;
-    }
     if (index <= crtcLastProtected && (registers_.crtc[crtc::verticalRetraceEnd] & crtcProtect)) {
         if (index == crtc::overflow) {
             registers_.crtc[index] =
@@ -117,7 +100,7 @@ void Vga::writeCrtc(uint8_t value) {
         }
         return;
     }
-    registers_.crtc[index] = value;
+    writeIndexed(*chipset_, &Chipset::writeCrtc, registers_.crtc, index, value);
 }
 
 void Vga::writeAttribute(uint8_t value) {
@@ -151,7 +134,8 @@ uint8_t Vga::readPort(uint16_t port) {
         case vgaport::attributeDataRead: return peekAttribute(registers_.attributeIndex & attr::indexMask);
         case vgaport::miscOutputWrite: return inputStatus0;
         case vgaport::sequencerIndex: return registers_.sequencerIndex;
-        case vgaport::sequencerData: return readSequencer();
+        case vgaport::sequencerData:
+            return readIndexed(*chipset_, &Chipset::readSequencer, registers_.sequencer, registers_.sequencerIndex);
         case vgaport::dacPixelMask: return dac_.pixelMask();
         case vgaport::dacReadIndex: return dac_.state();
         case vgaport::dacWriteIndex: return dac_.writeIndex();
@@ -159,9 +143,11 @@ uint8_t Vga::readPort(uint16_t port) {
         case vgaport::featureControlRead: return registers_.featureControl;
         case vgaport::miscOutputRead: return registers_.miscOutput;
         case vgaport::graphicsIndex: return registers_.graphicsIndex;
-        case vgaport::graphicsData: return readGraphics();
+        case vgaport::graphicsData:
+            return readIndexed(*chipset_, &Chipset::readGraphics, registers_.graphics, registers_.graphicsIndex);
         case vgaport::crtcIndex: return registers_.crtcIndex;
-        case vgaport::crtcData: return readCrtc();
+        case vgaport::crtcData:
+            return readIndexed(*chipset_, &Chipset::readCrtc, registers_.crtc, registers_.crtcIndex);
         case vgaport::inputStatus1: registers_.attributeFlipFlopData = false; return inputStatus();
         default: return 0xFF;
     }
@@ -186,13 +172,17 @@ void Vga::writePort(uint16_t port, uint8_t value) {
         case vgaport::attributeIndexData: writeAttribute(value); break;
         case vgaport::miscOutputWrite: registers_.miscOutput = value; break;
         case vgaport::sequencerIndex: registers_.sequencerIndex = value; break;
-        case vgaport::sequencerData: writeSequencer(value); break;
+        case vgaport::sequencerData:
+            writeIndexed(*chipset_, &Chipset::writeSequencer, registers_.sequencer, registers_.sequencerIndex, value);
+            break;
         case vgaport::dacPixelMask: dac_.setPixelMask(value); break;
         case vgaport::dacReadIndex: dac_.setReadIndex(value); break;
         case vgaport::dacWriteIndex: dac_.setWriteIndex(value); break;
         case vgaport::dacData: dac_.writeData(value); break;
         case vgaport::graphicsIndex: registers_.graphicsIndex = value; break;
-        case vgaport::graphicsData: writeGraphics(value); break;
+        case vgaport::graphicsData:
+            writeIndexed(*chipset_, &Chipset::writeGraphics, registers_.graphics, registers_.graphicsIndex, value);
+            break;
         case vgaport::crtcIndex: registers_.crtcIndex = value; break;
         case vgaport::crtcData: writeCrtc(value); break;
         case vgaport::inputStatus1: registers_.featureControl = value; break;
@@ -203,21 +193,15 @@ void Vga::writePort(uint16_t port, uint8_t value) {
 // --- Peeks ------------------------------------------------------------------------
 
 uint8_t Vga::peekSequencer(uint8_t index) const {
-    if (index < sequencerCount) return registers_.sequencer[index];
-    uint8_t value = 0;
-    return chipset_->peekSequencer(index, value) ? value : 0x00;
+    return readIndexed(std::as_const(*chipset_), &Chipset::peekSequencer, registers_.sequencer, index);
 }
 
 uint8_t Vga::peekGraphics(uint8_t index) const {
-    if (index < graphicsCount) return registers_.graphics[index];
-    uint8_t value = 0;
-    return chipset_->peekGraphics(index, value) ? value : 0x00;
+    return readIndexed(std::as_const(*chipset_), &Chipset::peekGraphics, registers_.graphics, index);
 }
 
 uint8_t Vga::peekCrtc(uint8_t index) const {
-    if (index < crtcCount) return registers_.crtc[index];
-    uint8_t value = 0;
-    return chipset_->peekCrtc(index, value) ? value : 0x00;
+    return readIndexed(std::as_const(*chipset_), &Chipset::peekCrtc, registers_.crtc, index);
 }
 
 uint8_t Vga::peekAttribute(uint8_t index) const { return index < attributeCount ? registers_.attribute[index] : 0x00; }

@@ -98,11 +98,6 @@ private:
     friend class VideoBios;
 
     uint32_t decodeWindow(uint32_t linear, bool& decoded) const;
-    uint8_t readSequencer();
-    void writeSequencer(uint8_t value);
-    uint8_t readGraphics();
-    void writeGraphics(uint8_t value);
-    uint8_t readCrtc();
     void writeCrtc(uint8_t value);
     void writeAttribute(uint8_t value);
     uint8_t inputStatus() const;
