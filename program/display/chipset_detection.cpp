@@ -152,14 +152,7 @@ bool testParadiseBanking(BankWrite write, uint8_t firstBank, uint8_t secondBank)
 }
 
 void detectChipset() {
-    displayState.bankRoutine = bankNone;
-    displayState.currentBank = 0;
-    displayState.isVesa = 0;
-    displayState.svgaFound = 0;
-    displayState.isTseng = 0;
-    displayState.isEt4000 = 0;
-    displayState.isParadise = 0;
-    displayState.isTrident = 0;
+    resetDetectedKind(bankNone);
 
     if (detectParadise()) {
         found(displayState.isParadise, bankParadise);

@@ -28,6 +28,10 @@ struct DisplayState {
 
 extern DisplayState displayState;
 
+// No kind found and bank 0, with `routine` as the bank routine: detection
+// starts from this (with bankNone) and leaves the graphics mode's size alone.
+void resetDetectedKind(BankRoutine routine);
+
 // Program start: every field zero, bankRoutine empty.
 void resetDisplayState();
 

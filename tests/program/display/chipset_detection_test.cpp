@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "program/display/bank_routines.h"
 #include "program/display/chipset_detection.h"
 #include "program/display/display_state.h"
 #include "program/loader/loader_state.h"
 #include "program/loader/program.h"
-#include "platform/backend.h"
 #include "tests/support/scripted_vga.h"
 
 namespace {
@@ -137,6 +137,30 @@ TEST_P(Detection, SecondCallOnACardThatAnswersNothingForgetsTheFirst) {
     platform::ScopedBinding bind(plain);
     display::detectChipset();
     expectOutcome(Kind::none);
+}
+
+// The program starts with every field zero and no bank routine at all;
+// detection starts from bankNone and leaves the graphics mode's size alone.
+TEST(DisplayStateReset, ProgramStartEmptiesTheRecordDetectionKeepsTheModeSize) {
+    ScriptedVga vga(ScriptedCard{});
+    platform::ScopedBinding bind(vga);
+    display::DisplayState& d = display::displayState;
+    auto dirty = [&d] { d = display::DisplayState{display::bankTrident, 3, 1, 1, 1, 1, 1, 1, 640, 480}; };
+    dirty();
+    display::detectChipset();
+    EXPECT_EQ(d.bankRoutine, display::bankNone);
+    EXPECT_EQ(d.currentBank, 0);
+    EXPECT_EQ(d.svgaFound + d.isTseng + d.isEt4000 + d.isParadise + d.isTrident + d.isVesa, 0);
+    EXPECT_EQ(d.screenWidth, 640);
+    EXPECT_EQ(d.screenHeight, 480);
+
+    dirty();
+    loader::startProgram();
+    EXPECT_EQ(d.bankRoutine, nullptr);
+    EXPECT_EQ(d.currentBank, 0);
+    EXPECT_EQ(d.svgaFound + d.isTseng + d.isEt4000 + d.isParadise + d.isTrident + d.isVesa, 0);
+    EXPECT_EQ(d.screenWidth, 0);
+    EXPECT_EQ(d.screenHeight, 0);
 }
 
 // The full traffic of a failed detection on a plain VGA: every test in
