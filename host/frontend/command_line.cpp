@@ -68,6 +68,7 @@ Apply into(std::string& target) {
 struct Extra {
     bool vesaBios = false;  // --vesa-bios, whatever --video says
     bool videoMemoryGiven = false;
+    bool vesaGranularityGiven = false;
 };
 
 // The loader's options, writing into `line`. Declared once: the parser and
@@ -100,6 +101,19 @@ std::vector<Group> optionTable(CommandLine& line, Extra& extra) {
                  return std::string();
              }},
             {"--vesa-bios", "", Takes::nothing, "a VESA BIOS on top of the card's own", flag(extra.vesaBios)},
+            {"--vesa-granularity", "KB", Takes::value,
+             "the VESA BIOS's window granularity: 4, 8, 16, 32, 64 (default 64); below 64 only on a card "
+             "that moves its window in such steps: vesa, vga (with --vesa-bios), paradise (4 KB steps)",
+             [&m, &extra](const std::string& v) {
+                 for (uint16_t kb : {4, 8, 16, 32, 64}) {
+                     if (v == std::to_string(kb)) {
+                         m.video.vesaGranularityKb = kb;
+                         extra.vesaGranularityGiven = true;
+                         return std::string();
+                     }
+                 }
+                 return badValue(v, "--vesa-granularity", "valid choices: 4, 8, 16, 32, 64 (KB)");
+             }},
             {"--cpu", "CPU", Takes::value, "the processor: " + std::string(machine::cpuProfileNames()) + " (default 486)",
              [&m](const std::string& v) {
                  const machine::CpuProfile* cpu = machine::cpuProfileByName(v.c_str());
@@ -262,6 +276,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         // An ET3000 addresses 512k at most; only the default of 1m is taken down to that.
         if (extra.videoMemoryGiven && video.card == machine::VideoCard::et3000 && video.memoryBytes > 512 * 1024) {
             error = "an et3000 has at most 512k of display memory; valid choices with it: 256k, 512k";
+        } else if (extra.vesaGranularityGiven && !video.vesaBios) {
+            error = "--vesa-granularity needs a VESA BIOS in the machine: --video vesa, or --vesa-bios";
+        } else if (extra.vesaGranularityGiven && machine::vesaGranularityKb(video) != video.vesaGranularityKb) {
+            error = "--vesa-granularity " + std::to_string(video.vesaGranularityKb) + ": the " +
+                    machine::videoCardName(video.card) + " moves its window in " +
+                    std::to_string(machine::finestWindowStepKb(video.card)) +
+                    " KB steps, and its VESA BIOS cannot move it in finer ones; below 64 use --video vesa, "
+                    "vga (with --vesa-bios) or paradise";
         }
     }
     if (!error.empty()) {

@@ -25,7 +25,7 @@ bool Chipset::writeCrtc(uint8_t, uint8_t) { return false; }
 
 uint32_t Chipset::latchedWindowAddress(uint32_t windowOffset, uint8_t memoryMap) const {
     if (memoryMap != gc::mapA0000x64K) return windowOffset;
-    return static_cast<uint32_t>(vesaWindow_) * bank64K + windowOffset;
+    return vesaWindow_ + windowOffset;
 }
 
 uint32_t Chipset::readAddress(uint32_t windowOffset, uint8_t memoryMap) const {

@@ -53,22 +53,24 @@ public:
     virtual uint8_t nativeGraphicsMode() const { return 0; }
     // What the BIOS leaves in the extension registers after any mode set.
     virtual void resetForModeSet() { vesaWindow_ = 0; }
-    // Moves the VESA window A to a 64 KB position through the chip's own bank
-    // registers (or, on a chip without any, the VESA BIOS's own latch).
-    virtual void setVesaWindow(uint16_t bank64k) { vesaWindow_ = bank64k; }
-    virtual uint16_t vesaWindow() const { return vesaWindow_; }
+    // Moves the VESA window A to start at `startBytes` of display memory
+    // through the chip's own bank registers (or, on a chip without any, the
+    // VESA BIOS's own latch). The start is a multiple of the chip's finest
+    // window step (finestWindowStepKb).
+    virtual void setVesaWindow(uint32_t startBytes) { vesaWindow_ = startBytes; }
+    virtual uint32_t vesaWindow() const { return vesaWindow_; }
     virtual const char* oemName() const { return "IBM VGA compatible"; }
 
     uint32_t memoryBytes() const { return memoryBytes_; }
 
 protected:
-    // The VESA BIOS's window position on a chip with no bank register of its
+    // The VESA BIOS's window start on a chip with no bank register of its
     // own; only the 64 KB window at A0000h moves.
     uint32_t latchedWindowAddress(uint32_t windowOffset, uint8_t memoryMap) const;
 
 private:
     uint32_t memoryBytes_;
-    uint16_t vesaWindow_ = 0;
+    uint32_t vesaWindow_ = 0;
 };
 
 std::unique_ptr<Chipset> makeChipset(VideoCard card, uint32_t memoryBytes);

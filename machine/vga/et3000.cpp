@@ -42,11 +42,11 @@ public:
     }
 
     uint8_t nativeGraphicsMode() const override { return 0x2E; }
-    void setVesaWindow(uint16_t bank64k) override {
-        uint8_t b = bank64k & writeSegmentMask;
+    void setVesaWindow(uint32_t startBytes) override {
+        auto b = static_cast<uint8_t>((startBytes / bank64K) & writeSegmentMask);
         segmentSelect_ = static_cast<uint8_t>(size64K << sizeShift | b << readSegmentShift | b);
     }
-    uint16_t vesaWindow() const override { return segmentSelect_ & writeSegmentMask; }
+    uint32_t vesaWindow() const override { return (segmentSelect_ & writeSegmentMask) * bank64K; }
     const char* oemName() const override { return "Tseng Labs ET3000"; }
 
 private:

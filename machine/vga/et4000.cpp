@@ -64,11 +64,11 @@ public:
         TsengChipset::resetForModeSet();
         extendedStart_ = 0;
     }
-    void setVesaWindow(uint16_t bank64k) override {
-        uint8_t b = bank64k & segmentMask;
+    void setVesaWindow(uint32_t startBytes) override {
+        auto b = static_cast<uint8_t>((startBytes / bank64K) & segmentMask);
         segmentSelect_ = static_cast<uint8_t>(b << readSegmentShift | b);
     }
-    uint16_t vesaWindow() const override { return segmentSelect_ & segmentMask; }
+    uint32_t vesaWindow() const override { return (segmentSelect_ & segmentMask) * bank64K; }
     const char* oemName() const override { return "Tseng Labs ET4000"; }
 
 private:

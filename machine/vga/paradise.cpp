@@ -86,8 +86,8 @@ public:
         pr1_ &= static_cast<uint8_t>(~pr1Writable);
     }
 
-    void setVesaWindow(uint16_t bank64k) override { pr0a_ = static_cast<uint8_t>(bank64k << 4); }
-    uint16_t vesaWindow() const override { return static_cast<uint16_t>((pr0a_ & bankMask_) >> 4); }
+    void setVesaWindow(uint32_t startBytes) override { pr0a_ = static_cast<uint8_t>(startBytes / bankUnitBytes); }
+    uint32_t vesaWindow() const override { return (pr0a_ & bankMask_) * bankUnitBytes; }
     const char* oemName() const override { return "Paradise PVGA1A"; }
 
 private:

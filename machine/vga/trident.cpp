@@ -69,8 +69,10 @@ public:
         newControl1_ = 0x00;
         newControl2_ = oldControl1_ = oldControl2_ = 0x00;
     }
-    void setVesaWindow(uint16_t bank64k) override { newControl1_ = static_cast<uint8_t>(bank64k & bankMask); }
-    uint16_t vesaWindow() const override { return newControl1_ & bankMask; }
+    void setVesaWindow(uint32_t startBytes) override {
+        newControl1_ = static_cast<uint8_t>((startBytes / bank64K) & bankMask);
+    }
+    uint32_t vesaWindow() const override { return (newControl1_ & bankMask) * bank64K; }
     const char* oemName() const override { return "Trident TVGA 8900"; }
 
 private:

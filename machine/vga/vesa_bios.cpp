@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The VESA BIOS Extension 1.2 (INT 10h AH=4Fh) with one mode, 0101h
-// 640x480x256, and one 64 KB window A at A0000h with 64 KB granularity. It
-// moves the window through the chip's own bank registers.
+// 640x480x256, and one 64 KB window A at A0000h. The window's position counts
+// in units of its granularity, 64 KB unless the machine was given a finer one
+// (4, 8, 16 or 32 KB, as many real cards' BIOSes report); a position in
+// 4F05h is that many units from the start of display memory. It moves the
+// window through the chip's own bank registers.
 #include "machine/machine.h"
 #include "machine/vga/vga.h"
 #include "machine/vga/video_bios.h"
@@ -13,6 +16,7 @@ constexpr uint16_t vbeVersion = 0x0102;
 constexpr uint32_t infoBlockBytes = 256;
 constexpr uint32_t modeInfoBytes = 256;
 constexpr uint16_t windowKb = 64;
+constexpr uint32_t bytesPerKb = 1024;
 constexpr uint16_t windowSegment = 0xA000;
 constexpr uint16_t dontClearBit = 0x8000;
 constexpr uint16_t modeNumberMask = 0x3FFF;  // without "don't clear" and "linear frame buffer"
@@ -90,15 +94,17 @@ void VideoBios::vesa(platform::Registers& r) {
                 return;
             }
             Chipset& chip = vga_.chipsetForBios();
+            const uint32_t unitBytes = uint32_t{vga_.vesaGranularityKb()} * bytesPerKb;
             if (high(r.bx) == 0x00) {
-                if (static_cast<uint32_t>(r.dx) * bank64K >= vga_.displayMemoryBytes()) {
+                const uint32_t start = uint32_t{r.dx} * unitBytes;
+                if (start >= vga_.displayMemoryBytes()) {
                     r.ax = vesaFailure;
                     return;
                 }
-                chip.setVesaWindow(r.dx);
+                chip.setVesaWindow(start);
                 r.ax = vesaSuccess;
             } else if (high(r.bx) == 0x01) {
-                r.dx = chip.vesaWindow();
+                r.dx = static_cast<uint16_t>(chip.vesaWindow() / unitBytes);
                 r.ax = vesaSuccess;
             } else {
                 r.ax = vesaFailure;
@@ -137,7 +143,7 @@ void VideoBios::vesaModeInfo(platform::Registers& r) {
     put16(mem, at + 0x00, graphicsModeFits() ? modeAttributes : static_cast<uint16_t>(modeAttributes & ~1u));
     mem.write8(at + 0x02, windowAttributes);
     mem.write8(at + 0x03, 0);
-    put16(mem, at + 0x04, windowKb);  // granularity
+    put16(mem, at + 0x04, vga_.vesaGranularityKb());
     put16(mem, at + 0x06, windowKb);  // size
     put16(mem, at + 0x08, windowSegment);
     put16(mem, at + 0x0A, 0);

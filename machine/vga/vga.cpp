@@ -28,6 +28,7 @@ Vga::Vga(Machine& machine, const VideoConfig& config)
     : machine_(machine),
       config_(config),
       vesaBios_(config.card == VideoCard::vesa || config.vesaBios),
+      vesaGranularityKb_(machine::vesaGranularityKb(config)),
       vram_(installedMemoryBytes(config)),
       chipset_(makeChipset(config.card, installedMemoryBytes(config))) {
     machine_.memory().attachVideo(this);

@@ -93,6 +93,8 @@ public:
     CursorPosition cursor() const;
     const Chipset& chipset() const { return *chipset_; }
     bool hasVesaBios() const { return vesaBios_; }
+    // The VESA BIOS's window granularity in KB (see machine::vesaGranularityKb).
+    uint16_t vesaGranularityKb() const { return vesaGranularityKb_; }
 
 private:
     friend class VideoBios;
@@ -123,6 +125,7 @@ private:
     Machine& machine_;
     VideoConfig config_;
     bool vesaBios_;
+    uint16_t vesaGranularityKb_;
     std::vector<uint8_t> vram_;
     std::unique_ptr<Chipset> chipset_;
     VgaRegisters registers_;

@@ -8,12 +8,13 @@
 
 namespace display {
 void bankVesa(uint16_t bank) {
-    // The position is in units of the window granularity; the bank goes in
-    // unchanged, so this relies on 64 KB granularity and window A at A000.
+    // The position is in units of the window granularity: 64 KB / granularity
+    // units make one bank (one unit unless detection learnt otherwise).
+    // Window A is taken to be the one at A000 that the program writes.
     platform::Registers regs;
     regs.ax = vesaWindowControl;
     regs.bx = vesaSetWindowA;
-    regs.dx = bank;
+    regs.dx = static_cast<uint16_t>(bank << displayState.vesaPositionShift);
     platform::videoBios(regs);
     // The BIOS may have changed the interrupt flag; it is on when we return.
     platform::enableInterrupts();

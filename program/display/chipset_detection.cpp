@@ -36,6 +36,8 @@ BankTest bankTest;
 // The VESA controller information block. Zero at program start (the
 // signature is not preset, so a VESA BIOS fills at most 256 bytes); never read.
 uint8_t vesaInfoBuffer[vesaInfoBufferBytes];
+// Mode 0x101's information block, cleared before each query.
+uint8_t vesaModeInfoBuffer[vesaModeInfoBufferBytes];
 
 uint8_t readIndexed(uint16_t indexPort, uint8_t index) {
     platform::portOut(indexPort, index);
@@ -66,6 +68,31 @@ bool detectVesa() {
     platform::videoBios(regs);
     // AL = 0x4F says the function exists, AH = 0 that it succeeded.
     return regs.ax == vesaSupported;
+}
+
+// Many VESA BIOSes move the window in steps finer than 64 KB (4 KB, 16 KB
+// and 32 KB are common), and a bank number given as the position would then
+// land inside the first 64 KB. So once a VESA BIOS has answered we ask for
+// mode 0x101's window granularity and keep how many of its units make a
+// 64 KB bank, as a shift. A BIOS that refuses the query, or a granularity
+// that does not divide 64 KB, leaves the shift at 0: the bank number itself
+// is the position, which is right for the 64 KB of most VESA BIOSes.
+uint16_t vesaPositionShiftOfMode101() {
+    for (uint8_t& b : vesaModeInfoBuffer) b = 0;
+    const platform::FarPtr buffer = platform::farAddressOf(vesaModeInfoBuffer, sizeof vesaModeInfoBuffer);
+    platform::Registers regs;
+    regs.ax = vesaModeInfo;
+    regs.cx = vesaMode640x480x256;
+    regs.es = buffer.segment;
+    regs.di = buffer.offset;
+    platform::videoBios(regs);
+    if (regs.ax != vesaSupported) return 0;
+    const auto granularityKb = static_cast<uint16_t>(vesaModeInfoBuffer[vesaModeInfoGranularityAt] |
+                                                     vesaModeInfoBuffer[vesaModeInfoGranularityAt + 1] << 8);
+    for (uint16_t shift = 0; (vesaBankKb >> shift) != 0; ++shift) {
+        if ((granularityKb << shift) == vesaBankKb) return shift;
+    }
+    return 0;
 }
 
 bool detectTrident() {
@@ -158,6 +185,7 @@ void detectChipset() {
         found(displayState.isParadise, bankParadise);
     } else if (detectVesa()) {
         found(displayState.isVesa, bankVesa);
+        displayState.vesaPositionShift = vesaPositionShiftOfMode101();
     } else if (detectTrident()) {
         found(displayState.isTrident, bankTrident);
     } else {

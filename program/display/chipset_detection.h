@@ -2,6 +2,8 @@
 // Finds out which SuperVGA hardware drives the screen: Paradise, a VESA BIOS,
 // Trident, Tseng ET3000 or ET4000, tested in that order; the first that
 // answers wins. Runs in text mode, before anything else touched the display.
+// A VESA BIOS that answers is also asked for mode 0x101's window granularity,
+// which bankVesa's window positions follow.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@ void resetDetectedKind(BankRoutine routine) {
     displayState.isEt4000 = 0;
     displayState.isParadise = 0;
     displayState.isTrident = 0;
+    displayState.vesaPositionShift = 0;
 }
 
 void resetDisplayState() {

@@ -24,11 +24,16 @@ struct DisplayState {
     uint16_t isVesa;
     int16_t screenWidth;   // 640 once the graphics mode is set
     int16_t screenHeight;  // 480 once the graphics mode is set
+    // bankVesa's window position for a bank is bank << vesaPositionShift:
+    // how many units of the VESA BIOS's window granularity make 64 KB, as a
+    // power of two. 0 (the position is the bank) unless detection learnt a
+    // finer granularity from the BIOS.
+    uint16_t vesaPositionShift;
 };
 
 extern DisplayState displayState;
 
-// No kind found and bank 0, with `routine` as the bank routine: detection
+// No kind found, bank 0 and no VESA position shift, with `routine` as the bank routine: detection
 // starts from this (with bankNone) and leaves the graphics mode's size alone.
 void resetDetectedKind(BankRoutine routine);
 

@@ -15,11 +15,16 @@ constexpr uint8_t modeParadise640x480x256 = 0x5F;
 // VESA BIOS Extension.
 constexpr uint16_t vesaControllerInfo = 0x4F00;  // ES:DI = 256-byte buffer
 constexpr uint16_t vesaSupported = 0x004F;       // AX answered when a VESA BIOS is there
+constexpr uint16_t vesaModeInfo = 0x4F01;        // CX = mode, ES:DI = 256-byte buffer
 constexpr uint16_t vesaSetMode = 0x4F02;         // BX = mode; bit 15 clear: memory cleared
 constexpr uint16_t vesaMode640x480x256 = 0x0101;
 constexpr uint16_t vesaWindowControl = 0x4F05;  // BH = 0 set, BL = window, DX = position
 constexpr uint16_t vesaSetWindowA = 0x0000;
 
 constexpr uint16_t vesaInfoBufferBytes = 256;
+constexpr uint16_t vesaModeInfoBufferBytes = 256;
+// In the mode information block: the window granularity in KB, a word.
+constexpr uint16_t vesaModeInfoGranularityAt = 0x04;
+constexpr uint16_t vesaBankKb = 64;
 
 }  // namespace display

@@ -60,7 +60,7 @@ uint32_t ScriptedVga::windowBase() const {
         case Chipset::et4000: return uint32_t{static_cast<uint8_t>(segment & 0x0F)} * 65536;
         case Chipset::plainVga: break;
     }
-    return card.vesaAnswer == 0x004F ? uint32_t{vesaWindow} * 65536 : 0;
+    return card.vesaAnswer == 0x004F ? uint32_t{vesaWindow} * card.vesaGranularityKb * 1024 : 0;
 }
 
 void ScriptedVga::noteWindow(uint32_t before) {
@@ -135,6 +135,16 @@ void ScriptedVga::bios(platform::Registers& r) {
     const uint32_t before = windowBase();
     if (r.ax == 0x4F00) {
         r.ax = card.vesaAnswer;
+    } else if (r.ax == 0x4F01 && card.vesaAnswer == 0x004F) {
+        // The 256-byte mode information block: only the granularity word at 04h.
+        const uint32_t block = (uint32_t{r.es} << 4) + r.di;
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint32_t at = block + i;
+            *hostByte(platform::FarPtr{static_cast<uint16_t>(at & 0xF), static_cast<uint16_t>(at >> 4)}) =
+                i == 4 ? static_cast<uint8_t>(card.vesaGranularityKb)
+                       : i == 5 ? static_cast<uint8_t>(card.vesaGranularityKb >> 8) : 0;
+        }
+        r.ax = card.vesaModeInfoAnswer;
     } else if (r.ax == 0x4F02 && card.vesaAnswer == 0x004F) {
         ++modeSets;
         lastMode = r.bx;

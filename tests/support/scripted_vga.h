@@ -18,6 +18,11 @@ enum class Chipset { plainVga, paradise, trident, et3000, et4000 };
 struct ScriptedCard {
     Chipset chipset = Chipset::plainVga;
     uint16_t vesaAnswer = 0x4F00;   // AX after INT 10h AX=4F00h (unchanged: no VESA BIOS)
+    // With a VESA BIOS: AX after AX=4F01h for mode 0x101, and the window
+    // granularity in KB its information block gives; 4F05h positions count
+    // in that unit.
+    uint16_t vesaModeInfoAnswer = 0x004F;
+    uint16_t vesaGranularityKb = 64;
     uint8_t gc09Start = 0x00;       // what GC 0x09 reads before anything is written
     uint8_t paradiseMemory = 0xC0;  // GC 0x0B bits 7-6 on a Paradise
     uint8_t seq0B = 0x00;           // SEQ 0x0B read (Trident version)

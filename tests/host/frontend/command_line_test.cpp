@@ -22,6 +22,7 @@ TEST(CommandLine, DefaultsDescribeTheStandardMachine) {
     EXPECT_EQ(m.video.card, machine::VideoCard::et4000);
     EXPECT_EQ(m.video.memoryBytes, 1024u * 1024u);
     EXPECT_FALSE(m.video.vesaBios);
+    EXPECT_EQ(m.video.vesaGranularityKb, 64);
     EXPECT_EQ(m.cpu, &machine::cpuProfile486());
     EXPECT_TRUE(m.sound.present);
     EXPECT_EQ(m.sound.basePort, 0x220);
@@ -112,6 +113,18 @@ TEST(CommandLine, GoodOptionsSetTheirFields) {
              return o.machine.video.card == machine::VideoCard::paradise && o.machine.video.vesaBios;
          },
          "vesa bios stays"},
+        {{"--video", "vesa", "--vesa-granularity", "4"},
+         [](const Options& o) { return o.machine.video.vesaGranularityKb == 4; },
+         "finest granularity"},
+        {{"--vesa-granularity=32", "--video", "paradise", "--vesa-bios"},
+         [](const Options& o) { return o.machine.video.vesaGranularityKb == 32; },
+         "paradise moves in 4 KB steps"},
+        {{"--video", "vga", "--vesa-bios", "--vesa-granularity", "16"},
+         [](const Options& o) { return o.machine.video.vesaGranularityKb == 16; },
+         "a VGA's VESA BIOS keeps its own window latch"},
+        {{"--video", "et4000", "--vesa-bios", "--vesa-granularity", "64"},
+         [](const Options& o) { return o.machine.video.vesaGranularityKb == 64; },
+         "64 on any card"},
         {{"--max-time", "0.000000001"}, [](const Options& o) { return o.maxTime == 1; }, "one nanosecond"},
         {{"--hold", "0"}, [](const Options& o) { return o.hold == 0; }, "no hold"},
         {{},
@@ -143,6 +156,12 @@ TEST(CommandLine, BadInputsAreErrorsThatNameTheProblem) {
         {{"--video-memory", "2m"}, {"2m", "256k, 512k, 1m"}},
         {{"--video", "et3000", "--video-memory", "1m"}, {"et3000", "512k"}},
         {{"--video-memory", "1m", "--video", "et3000"}, {"et3000", "512k"}},
+        {{"--video", "vesa", "--vesa-granularity", "2"}, {"\"2\"", "4, 8, 16, 32, 64"}},
+        {{"--video", "vesa", "--vesa-granularity", "64k"}, {"64k", "4, 8, 16, 32, 64"}},
+        {{"--vesa-granularity", "32"}, {"--vesa-granularity", "needs a VESA BIOS", "--vesa-bios"}},
+        {{"--video", "vesa", "--vesa-granularity", "32", "--video", "vga"}, {"needs a VESA BIOS"}},
+        {{"--video", "et4000", "--vesa-bios", "--vesa-granularity", "32"}, {"et4000", "64 KB steps", "--video vesa"}},
+        {{"--video", "trident", "--vesa-bios", "--vesa-granularity", "4"}, {"trident", "64 KB steps"}},
         {{"--cpu", "286"}, {"286", "386, 486, pentium"}},
         {{"--sound", "adlib"}, {"adlib", "sb, none"}},
         {{"--sb-port", "0x200"}, {"0x200", "0x210", "0x260"}},
@@ -220,7 +239,7 @@ TEST(CommandLine, HelpNamesEveryOptionTheParserTakes) {
                              "--sb-port", "--sb-dsp ",      "--sb-opl",        "--sb-dsp-id", "--headless",
                              "--keys",    "--max-time",     "--screenshot",    "--frames",    "--record",
                              "--wav",     "--trace",        "--no-end-screen", "--help",      "--version",
-                             "--hold",    "--ansi"};
+                             "--hold",    "--ansi",          "--vesa-granularity"};
     for (const char* o : options) {
         EXPECT_NE(help.find(o), std::string::npos) << o;
         // Each one is an option the parser knows: a bad value or a missing one, never "unknown option".

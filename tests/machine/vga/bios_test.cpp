@@ -2,6 +2,8 @@
 // The video BIOS: mode sets, the BIOS data area, DAC loads and the VESA BIOS.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "machine/bios_data_area.h"
 #include "tests/machine/vga/vga_fixture.h"
 
@@ -164,6 +166,59 @@ TEST(VesaBios, WithoutOneAxComesBackUnchanged) {
         for (uint16_t ax : {0x4F00, 0x4F02, 0x4F05}) { EXPECT_EQ(int10(m, ax, 0x0101, 0, 0, bufferSegment, 0).ax, ax); }
         EXPECT_EQ(m.memory().read8(buffer), 0);
         EXPECT_FALSE(m.vga().isGraphicsMode());
+    }
+}
+
+// With a finer granularity the BIOS reports it in mode 0101h's block, and a
+// 4F05h position is that many KB: position n shows display memory from
+// n x granularity, through the card's own latch or bank register. A bank
+// number given as the position lands inside the first 64 KB.
+TEST(VesaBios, WindowPositionsCountInTheGranularity) {
+    struct Card {
+        VideoCard card;
+        bool vesaBios;
+    };
+    for (Card c : {Card{VideoCard::vesa, false}, Card{VideoCard::vga, true}, Card{VideoCard::paradise, true}}) {
+        for (uint16_t kb : {4, 8, 16, 32, 64}) {
+            SCOPED_TRACE(std::string(machine::videoCardName(c.card)) + " " + std::to_string(kb) + " KB");
+            machine::MachineConfig config = configFor(c.card, 1024 * 1024, c.vesaBios);
+            config.video.vesaGranularityKb = kb;
+            Machine m(config);
+            EXPECT_EQ(int10(m, 0x4F01, 0, 0x0101, 0, bufferSegment, 0).ax, 0x004F);
+            EXPECT_EQ(m.memory().read16(buffer + 0x04), kb);
+            EXPECT_EQ(m.memory().read16(buffer + 0x06), 64);  // the window stays 64 KB
+            int10(m, 0x4F02, 0x0101);
+            for (uint16_t bank = 0; bank < 5; ++bank) {
+                const uint16_t position = static_cast<uint16_t>(bank * 64 / kb);
+                ASSERT_EQ(int10(m, 0x4F05, 0x0000, 0, position).ax, 0x004F);
+                EXPECT_EQ(int10(m, 0x4F05, 0x0100).dx, position);
+                m.writeByte(graphicsWindow + 0x1234, static_cast<uint8_t>(0x40 + bank));
+                EXPECT_EQ(m.vga().displayByte(bank * 0x10000u + 0x1234), 0x40 + bank);
+            }
+            // The last position inside display memory moves; the next one is refused.
+            const auto positions = static_cast<uint16_t>(1024 / kb);
+            EXPECT_EQ(int10(m, 0x4F05, 0x0000, 0, positions - 1).ax, 0x004F);
+            EXPECT_EQ(int10(m, 0x4F05, 0x0000, 0, positions).ax, 0x014F);
+        }
+    }
+}
+
+// A granularity finer than the chip's bank register, or none a VESA BIOS
+// has, is not taken: the BIOS keeps 64 KB.
+TEST(VesaBios, GranularityIsNeverFinerThanTheChipMoves) {
+    struct Case {
+        VideoCard card;
+        uint16_t asked, reported;
+    };
+    for (Case c : {Case{VideoCard::et4000, 32, 64}, Case{VideoCard::et3000, 4, 64}, Case{VideoCard::trident, 16, 64},
+                   Case{VideoCard::paradise, 4, 4}, Case{VideoCard::vesa, 24, 64}, Case{VideoCard::vesa, 2, 64},
+                   Case{VideoCard::vesa, 128, 64}}) {
+        machine::VideoConfig video;
+        video.card = c.card;
+        video.vesaBios = true;
+        video.vesaGranularityKb = c.asked;
+        EXPECT_EQ(machine::vesaGranularityKb(video), c.reported)
+            << machine::videoCardName(c.card) << " asked " << c.asked;
     }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The loader's own detection, mode set and bank routine on each card, over
-// every 64 KB bank the card's display memory holds: a byte written through
-// the window at A000h lands in that bank and in no other.
+// every 64 KB bank the card's display memory holds, and with each window
+// granularity a VESA BIOS may report: a byte written through the window at
+// A000h lands in that bank and in no other.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +20,7 @@ struct Card {
     const char* name;
     machine::VideoCard card;
     bool vesaBios;
+    uint16_t vesaGranularityKb = 64;
 };
 
 class EveryBank : public ::testing::TestWithParam<Card> {};
@@ -31,6 +33,7 @@ TEST_P(EveryBank, TheLoadersBankRoutineReachesEachBankOfDisplayMemory) {
         config.video.card = c.card;
         config.video.memoryBytes = memoryBytes;
         config.video.vesaBios = c.vesaBios;
+        config.video.vesaGranularityKb = c.vesaGranularityKb;
         machine::Machine m(config);
         platform::MachineBackend backend(m);
         platform::ScopedBinding binding(backend);
@@ -65,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(Cards, EveryBank,
                                            Card{"et4000", machine::VideoCard::et4000, false},
                                            Card{"vesa", machine::VideoCard::vesa, false},
                                            Card{"vesaOnTrident", machine::VideoCard::trident, true},
-                                           Card{"vesaOnParadise", machine::VideoCard::paradise, true}),
+                                           Card{"vesaOnParadise", machine::VideoCard::paradise, true},
+                                           Card{"vesaGranularity4", machine::VideoCard::vesa, false, 4},
+                                           Card{"vesaGranularity8", machine::VideoCard::vesa, false, 8},
+                                           Card{"vesaGranularity16", machine::VideoCard::vesa, false, 16},
+                                           Card{"vesaGranularity32", machine::VideoCard::vesa, false, 32},
+                                           Card{"vesaOnVgaGranularity16", machine::VideoCard::vga, true, 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Whole runs of the show on the machine, for every card and every sound
-// configuration: the picture lands in display memory where the card's banks
-// put it, the colours cycle, the fade ends black, the end screen stands in
+// configuration, and for each window granularity a VESA BIOS may have: the
+// picture lands in display memory where the card's banks put it and the
+// monitor shows it, the colours cycle, the fade ends black, the end screen stands in
 // place, and the music is heard exactly when a working FM chip is there.
 #include <gtest/gtest.h>
 
@@ -28,12 +29,14 @@ struct Case {
     VideoCard card;
     bool vesaOnTop;
     Sound sound;
+    uint16_t vesaGranularityKb = 64;
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     static const char* sounds[] = {"sb", "nosound", "dsponly", "fmonly"};
     std::string name = machine::videoCardName(info.param.card);
     if (info.param.vesaOnTop) name += "_vesabios";
+    if (info.param.vesaGranularityKb != 64) name += "_granularity" + std::to_string(info.param.vesaGranularityKb);
     return name + "_" + sounds[static_cast<int>(info.param.sound)];
 }
 
@@ -41,6 +44,7 @@ machine::MachineConfig configFor(const Case& c) {
     machine::MachineConfig config;
     config.video.card = c.card;
     config.video.vesaBios = c.vesaOnTop;
+    config.video.vesaGranularityKb = c.vesaGranularityKb;
     config.sound.present = c.sound != Sound::none;
     config.sound.dsp = c.sound != Sound::fmOnly;
     config.sound.opl = c.sound != Sound::dspOnly;
@@ -53,6 +57,7 @@ constexpr Nanoseconds escapeAt = 3 * machine::nsPerSecond;
 struct Observation {
     bool pictureChecked = false;
     uint32_t misplacedPixels = 0;
+    uint32_t wrongScreenPixels = 0;  // the monitor's colour is not the DAC's for the picture's index
     uint32_t paletteMismatches = 0;  // entries outside the cycled run that differ from the picture's
     bool cycledRunIsARotation = false;
     bool sawGraphics = false;
@@ -80,6 +85,17 @@ void observe(machine::Machine& m, Observation& seen) {
     // card shows it: display memory holds the picture row after row.
     for (uint32_t a = 0; a < uint32_t{assets::pictureWidth} * assets::pictureHeight; ++a) {
         if (vga.displayByte(a) != pictureByte(a)) ++seen.misplacedPixels;
+    }
+    // And the monitor shows it: each pixel in its index's DAC colour, the
+    // DAC's 6 bits widened to 8 as the VGA's converter does.
+    machine::Frame frame;
+    vga.render(frame);
+    auto eight = [](uint8_t six) { return uint32_t{static_cast<uint8_t>(six << 2 | six >> 4)}; };
+    for (uint32_t a = 0; a < uint32_t{assets::pictureWidth} * assets::pictureHeight; ++a) {
+        const machine::Rgb c = vga.dacEntry(pictureByte(a));
+        if (a >= frame.pixels.size() || frame.pixels[a] != (eight(c.red) << 16 | eight(c.green) << 8 | eight(c.blue))) {
+            ++seen.wrongScreenPixels;
+        }
     }
     // At the start of a retrace the rotation in memory may be a step ahead of
     // the DAC (the cycling writes the DAC after that retrace), so only the
@@ -137,6 +153,7 @@ TEST_P(ShowMatrix, RunsToTheEndScreen) {
     EXPECT_EQ(result.standardOutput, "");
     ASSERT_TRUE(seen.pictureChecked);
     EXPECT_EQ(seen.misplacedPixels, 0u);
+    EXPECT_EQ(seen.wrongScreenPixels, 0u);
     EXPECT_EQ(seen.paletteMismatches, 0u);
     EXPECT_TRUE(seen.cycledRunIsARotation);
     EXPECT_TRUE(seen.sawGraphics);
@@ -176,6 +193,9 @@ std::vector<Case> allCases() {
     for (VideoCard card : {VideoCard::paradise, VideoCard::trident, VideoCard::et3000, VideoCard::et4000}) {
         cases.push_back({card, true, Sound::full});
     }
+    // A VESA BIOS whose window moves in steps finer than 64 KB: the loader
+    // asks for the granularity and moves by 64 KB / granularity positions.
+    for (uint16_t kb : {4, 8, 16, 32}) cases.push_back({VideoCard::vesa, false, Sound::full, kb});
     return cases;
 }
 

@@ -3,21 +3,26 @@
 // for each bank, wrap-around at the register's width, and the interrupt flag.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "program/display/bank_routines.h"
+#include "program/display/chipset_detection.h"
 #include "program/display/display_state.h"
 #include "program/display/mode_control.h"
 #include "program/loader/program.h"
 #include "platform/backend.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/scripted_vga.h"
 
 namespace {
 
 using testing_support::Access;
+using testing_support::ScriptedCard;
 using testing_support::ScriptedPlatform;
+using testing_support::ScriptedVga;
 
 struct BankCase {
     const char* name;
@@ -110,6 +115,57 @@ TEST(BankRoutinesDirect, TridentAndParadiseReadCurrentBank) {
     const auto words = p.texts({Access::Kind::outWord});
     EXPECT_EQ(words, (std::vector<std::string>{"outw 3ce 050f", "outw 3ce 1009", "outw 3ce 0406", "outw 3c4 030e"}));
 }
+
+// The VESA window position counts in units of the granularity that mode
+// 0x101's information block gives: after detection, each bank is 64 KB /
+// granularity units. An answer that is no success, or a granularity that
+// does not divide 64 KB, leaves the bank number itself as the position.
+struct GranularityCase {
+    const char* name;
+    uint16_t answer;         // AX after 4F01h
+    uint16_t granularityKb;  // as the block gives it
+    uint16_t unitsPerBank;   // what bank b's position is b times
+};
+
+const GranularityCase granularityCases[] = {
+    {"kb64", 0x004F, 64, 1},       {"kb32", 0x004F, 32, 2},          {"kb16", 0x004F, 16, 4},
+    {"kb8", 0x004F, 8, 8},         {"kb4", 0x004F, 4, 16},           {"kb2", 0x004F, 2, 32},
+    {"kb1", 0x004F, 1, 64},        {"kb24DoesNotDivide", 0x004F, 24, 1}, {"kb0", 0x004F, 0, 1},
+    {"kb128", 0x004F, 128, 1},     {"failed", 0x014F, 32, 1},        {"unsupported", 0x4F01, 16, 1},
+};
+
+void PrintTo(const GranularityCase& c, std::ostream* os) { *os << c.name; }
+
+class VesaGranularity : public ::testing::TestWithParam<GranularityCase> {};
+
+TEST_P(VesaGranularity, BankCallsCarryThePositionInGranularityUnits) {
+    const GranularityCase& c = GetParam();
+    ScriptedCard card = ScriptedCard::vesaOn(ScriptedCard{});
+    card.vesaModeInfoAnswer = c.answer;
+    card.vesaGranularityKb = c.granularityKb;
+    ScriptedVga vga(card);
+    platform::ScopedBinding bind(vga);
+    loader::startProgram();
+    display::detectChipset();
+    ASSERT_EQ(display::displayState.isVesa, 1);
+    display::setGraphicsMode();
+    for (uint16_t bank = 0; bank < 5; ++bank) {
+        vga.clear();
+        display::selectBank(bank);
+        char call[64];
+        std::snprintf(call, sizeof call, "int10 ax=4f05 bx=0000 cx=0000 dx=%04x", bank * c.unitsPerBank);
+        EXPECT_EQ(vga.texts({Access::Kind::in, Access::Kind::out, Access::Kind::outWord, Access::Kind::videoBios,
+                             Access::Kind::cli, Access::Kind::sti}),
+                  (std::vector<std::string>{"cli", call, "sti"})) << "bank " << bank;
+        // Where the position is right, the window shows the bank's 64 KB.
+        if (c.unitsPerBank * c.granularityKb == 64) {
+            EXPECT_EQ(vga.windowBase(), bank * 0x10000u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VesaGranularity, ::testing::ValuesIn(granularityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ModeCase {
     const char* name;

@@ -199,6 +199,37 @@ TEST(DetectionSequence, PlainVgaTriesEveryKindInOrder) {
     }
 }
 
+// A VESA BIOS that answers is asked once, right after, for mode 0x101's
+// information, into a 256-byte buffer of its own (the controller block's
+// stays as the BIOS left it); no port is touched after the Paradise probe.
+TEST(DetectionSequence, VesaBiosIsAskedForMode101sInformation) {
+    ScriptedVga vga(ScriptedCard::vesaOn(ScriptedCard{}));
+    platform::ScopedBinding bind(vga);
+    loader::startProgram();
+    display::detectChipset();
+    EXPECT_EQ(vga.texts({Access::Kind::videoBios}),
+              (std::vector<std::string>{"int10 ax=4f00 bx=0000 cx=0000 dx=0000", "int10 ax=4f01 bx=0000 cx=0101 dx=0000"}));
+    std::vector<const Access*> calls;
+    for (const Access& a : vga.log) {
+        if (a.kind == Access::Kind::videoBios) calls.push_back(&a);
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    const uint32_t info = (uint32_t{calls[0]->regs.es} << 4) + calls[0]->regs.di;
+    const uint32_t mode = (uint32_t{calls[1]->regs.es} << 4) + calls[1]->regs.di;
+    EXPECT_TRUE(mode >= info + 256 || mode + 256 <= info) << "the two blocks overlap";
+    const std::vector<std::string> ports = vga.portTexts();
+    ScriptedVga plain(ScriptedCard{});
+    {
+        platform::ScopedBinding plainBinding(plain);
+        loader::startProgram();
+        display::detectChipset();
+    }
+    const std::vector<std::string> plainPorts = plain.portTexts();
+    ASSERT_LE(ports.size(), plainPorts.size());
+    EXPECT_EQ(ports, std::vector<std::string>(plainPorts.begin(), plainPorts.begin() + static_cast<long>(ports.size())));
+    EXPECT_EQ(ports.back(), "outw 3ce 0009") << "the Paradise probe is the last port traffic";
+}
+
 TEST(DetectionSequence, Et4000PassesCrtcRestoresItAndEnablesTheKey) {
     ScriptedCard card = ScriptedCard::et4000();
     card.crtc33Start = 0x03;
