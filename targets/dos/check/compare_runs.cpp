@@ -22,8 +22,6 @@
 //       operation (see compareTrace for what may differ)
 //
 // Each prints one line saying what it compared and exits 0 when it holds.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -34,7 +32,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/support/media/media_files.h"
 
 namespace {
 
@@ -48,17 +49,13 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// A 640x480 PNG as 8-bit RGB.
 bool readRgb(const std::string& path, Bytes& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    if (image.width != width || image.height != height) {
-        png_image_free(&image);
-        return false;
-    }
-    rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+    media::RgbImage image;
+    std::string error;
+    if (!media::readPng(path, image, error) || image.width != width || image.height != height) return false;
+    rgb = std::move(image.rgb);
+    return true;
 }
 
 int fail(const std::string& what) {
@@ -131,40 +128,22 @@ int compareMessage(const char* dosboxPath, const char* virtualPath, const char* 
     return same && saved[statusAt] == 1 ? 0 : 1;
 }
 
-// A PCM WAV's loudness in 10 ms windows: the RMS of all channels.
+// A 16-bit PCM WAV's loudness in 10 ms windows: the RMS of all channels.
 bool envelope(const std::string& path, std::vector<double>& out) {
-    const Bytes f = readFile(path);
-    if (f.size() < 44 || std::string(f.begin(), f.begin() + 4) != "RIFF") return false;
-    size_t at = 12;
-    unsigned channels = 0, rate = 0, bits = 0;
-    while (at + 8 <= f.size()) {
-        const std::string id(f.begin() + at, f.begin() + at + 4);
-        const size_t size = f[at + 4] | f[at + 5] << 8 | f[at + 6] << 16 | size_t{f[at + 7]} << 24;
-        const size_t body = at + 8;
-        if (id == "fmt " && body + 16 <= f.size()) {
-            channels = f[body + 2] | f[body + 3] << 8;
-            rate = f[body + 4] | f[body + 5] << 8 | f[body + 6] << 16 | unsigned{f[body + 7]} << 24;
-            bits = f[body + 14] | f[body + 15] << 8;
-        } else if (id == "data") {
-            if (bits != 16 || channels == 0 || rate == 0) return false;
-            const size_t frames = std::min(size, f.size() - body) / (2 * channels);
-            const size_t window = rate / 100;
-            for (size_t start = 0; start + window <= frames; start += window) {
-                double sum = 0;
-                for (size_t i = start; i < start + window; ++i) {
-                    for (unsigned c = 0; c < channels; ++c) {
-                        const size_t p = body + 2 * (i * channels + c);
-                        const double v = static_cast<int16_t>(f[p] | f[p + 1] << 8);
-                        sum += v * v;
-                    }
-                }
-                out.push_back(std::sqrt(sum / (window * channels)));
-            }
-            return true;
+    media::Wav wav;
+    std::string error;
+    if (!media::readWav(path, wav, error)) return false;
+    const size_t channels = wav.channels, frames = wav.samples.size() / channels;
+    const size_t window = wav.rateHz / 100;
+    for (size_t start = 0; start + window <= frames; start += window) {
+        double sum = 0;
+        for (size_t i = start * channels; i < (start + window) * channels; ++i) {
+            const double v = wav.samples[i];
+            sum += v * v;
         }
-        at = body + size + (size & 1);
+        out.push_back(std::sqrt(sum / (window * channels)));
     }
-    return false;
+    return true;
 }
 
 // Pearson correlation of a with b shifted by lag windows, over their overlap.

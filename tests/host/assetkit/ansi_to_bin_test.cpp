@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_media.h"
+#include "tests/support/media/media_files.h"
 #include "tool_runner.h"
 
 namespace {
@@ -201,13 +202,16 @@ TEST(AnsiToBin, PreviewIsWhatTheLoaderShows) {
         "loader", {"--headless", "--end-screen", (dir / "end.bin").string(), "--keys", "esc@1", "--max-time", "11",
                    "--sound", "none", "--no-end-screen", "--screenshot", (dir / "shot.png").string() + "@1000"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    int pw = 0, ph = 0, sw = 0, sh = 0;
-    std::vector<uint8_t> preview = test_media::readPngRgb(dir / "preview.png", pw, ph);
-    std::vector<uint8_t> screen = test_media::readPngRgb(dir / "shot.png", sw, sh);
-    ASSERT_EQ(pw, 720);
-    ASSERT_EQ(ph, 400);
-    ASSERT_EQ(sw, 720);
-    ASSERT_EQ(sh, 400);
+    media::RgbImage previewImage, screenImage;
+    std::string error;
+    ASSERT_TRUE(media::readPng(dir / "preview.png", previewImage, error)) << error;
+    ASSERT_TRUE(media::readPng(dir / "shot.png", screenImage, error)) << error;
+    ASSERT_EQ(previewImage.width, 720);
+    ASSERT_EQ(previewImage.height, 400);
+    ASSERT_EQ(screenImage.width, 720);
+    ASSERT_EQ(screenImage.height, 400);
+    const std::vector<uint8_t>& preview = previewImage.rgb;
+    const std::vector<uint8_t>& screen = screenImage.rgb;
     std::vector<int> differentCells;
     for (int row = 0; row < 23; ++row) {
         for (int column = 0; column < 80; ++column) {
@@ -234,10 +238,12 @@ TEST(AnsiToBin, PreviewShowsBlinkingCellsWithTheirCharacters) {
     Outcome out = runTool("ansi_to_bin", {(dir / "in.bin").string(), (dir / "out.bin").string(), "--preview",
                                           (dir / "preview.png").string()});
     ASSERT_EQ(out.exitCode, 0) << out.errors;
-    int w = 0, h = 0;
-    std::vector<uint8_t> preview = test_media::readPngRgb(dir / "preview.png", w, h);
-    ASSERT_EQ(w, 720);
-    ASSERT_EQ(h, 400);
+    media::RgbImage previewImage;
+    std::string error;
+    ASSERT_TRUE(media::readPng(dir / "preview.png", previewImage, error)) << error;
+    ASSERT_EQ(previewImage.width, 720);
+    ASSERT_EQ(previewImage.height, 400);
+    const std::vector<uint8_t>& preview = previewImage.rgb;
     int yellow = 0, blue = 0;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 9; ++x) {

@@ -12,6 +12,7 @@
 
 #include "host/assetkit/end_screen_import.h"
 #include "test_media.h"
+#include "tests/support/media/media_files.h"
 #include "tool_runner.h"
 
 namespace {
@@ -39,16 +40,17 @@ TEST(OwnAssets, TheLoaderShowsAConvertedPictureAsTheToolPreviewsIt) {
                    "--keys", "esc@6", "--max-time", "21", "--screenshot", (dir / "shot.png@5").string()});
     ASSERT_EQ(shown.exitCode, 0) << shown.errors;
     EXPECT_NE(shown.errors.find("converted: scaled to 640x427"), std::string::npos) << shown.errors;
-    int pw = 0, ph = 0, sw = 0, sh = 0;
-    std::vector<uint8_t> preview = readPngRgb(dir / "preview.png", pw, ph),
-                         screen = readPngRgb(dir / "shot.png", sw, sh);
-    ASSERT_EQ(pw, 640);
-    ASSERT_EQ(ph, 480);
-    ASSERT_EQ(sw, 640);
-    ASSERT_EQ(sh, 480);
+    media::RgbImage preview, screen;
+    std::string error;
+    ASSERT_TRUE(media::readPng(dir / "preview.png", preview, error)) << error;
+    ASSERT_TRUE(media::readPng(dir / "shot.png", screen, error)) << error;
+    ASSERT_EQ(preview.width, 640);
+    ASSERT_EQ(preview.height, 480);
+    ASSERT_EQ(screen.width, 640);
+    ASSERT_EQ(screen.height, 480);
     size_t different = 0;
-    for (size_t i = 0; i < preview.size(); ++i) different += preview[i] != screen[i];
-    EXPECT_EQ(different, 0u) << "of " << preview.size() << " colour bytes";
+    for (size_t i = 0; i < preview.rgb.size(); ++i) different += preview.rgb[i] != screen.rgb[i];
+    EXPECT_EQ(different, 0u) << "of " << preview.rgb.size() << " colour bytes";
 }
 
 // One picture of cells written six ways: lines ended by CR LF or by LF alone,

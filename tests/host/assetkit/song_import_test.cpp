@@ -13,6 +13,7 @@
 #include "host/assetkit/midi_to_cmf.h"
 #include "host/assetkit/song_import.h"
 #include "test_media.h"
+#include "tests/support/media/media_files.h"
 #include "tool_runner.h"
 
 namespace {
@@ -219,7 +220,12 @@ std::vector<int16_t> songAsHeard(const std::string& midi, int& rate) {
         runTool("loader", {"--headless", "--song", (dir / "tune.mid").string(), "--wav", (dir / "tune.wav").string(),
                            "--no-end-screen", "--keys", "esc@20", "--max-time", "35"});
     EXPECT_EQ(out.exitCode, 0) << out.errors;
-    std::vector<int16_t> samples = readWav(dir / "tune.wav", rate);
+    media::Wav wav;
+    std::string error;
+    EXPECT_TRUE(media::readWav(dir / "tune.wav", wav, error)) << error;
+    EXPECT_EQ(wav.channels, 1u);
+    rate = static_cast<int>(wav.rateHz);
+    const std::vector<int16_t>& samples = wav.samples;
     size_t onset = 0;
     while (onset < samples.size() && std::abs(samples[onset]) < 300) ++onset;
     EXPECT_LT(onset, samples.size()) << "the song is never heard";

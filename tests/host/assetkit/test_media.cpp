@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace test_media {
 
@@ -40,30 +38,6 @@ void writeImage(const std::filesystem::path& path, int width, int height, int co
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
-}
-
-std::vector<uint8_t> readPngRgb(const std::filesystem::path& path, int& width, int& height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return rgb;
-}
-
-std::vector<int16_t> readWav(const std::filesystem::path& path, int& rateHz) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0)
-        return {};
-    rateHz = b[24] | b[25] << 8 | b[26] << 16 | b[27] << 24;
-    std::vector<int16_t> samples((b.size() - 44) / 2);
-    std::memcpy(samples.data(), b.data() + 44, samples.size() * 2);
-    return samples;
 }
 
 std::string quantity(uint32_t value) {

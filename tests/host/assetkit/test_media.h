@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Small files for the asset tests, made and read here: PNGs of any colour
-// type, WAV samples, Standard MIDI Files and CMF songs built byte by byte.
+// Small files for the asset tests, made here: PNGs of any colour type,
+// Standard MIDI Files and CMF songs built byte by byte (tests/support/media
+// reads the PNGs and WAVs back).
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,6 @@ struct Rgba {
 // repeated into both bytes of a 16-bit sample).
 void writeImage(const std::filesystem::path& path, int width, int height, int colourType, int bitDepth,
                 const std::function<Rgba(int, int)>& colour);
-// Any PNG decoded to 8-bit RGB; empty when it cannot be read.
-std::vector<uint8_t> readPngRgb(const std::filesystem::path& path, int& width, int& height);
-
-// The samples of a mono 16-bit PCM WAV and its rate; empty when it is not one.
-std::vector<int16_t> readWav(const std::filesystem::path& path, int& rateHz);
 
 // A variable-length quantity as a Standard MIDI File writes it.
 std::string quantity(uint32_t value);

@@ -10,7 +10,7 @@
 
 #include "host/frontend/png_writer.h"
 #include "host/frontend/wav_writer.h"
-#include "tests/host/frontend/png_reader.h"
+#include "tests/support/media/media_files.h"
 
 namespace {
 
@@ -26,8 +26,6 @@ protected:
     std::string dir;
 };
 
-using frontendtest::readPng;
-
 TEST_F(FileWriters, PngReadsBackPixelForPixel) {
     // Not square, so a swapped width and height or a wrong row stride shows.
     const int w = 7, h = 3;
@@ -36,11 +34,11 @@ TEST_F(FileWriters, PngReadsBackPixelForPixel) {
     std::string path = dir + "/shot.png";
     std::string error;
     ASSERT_TRUE(frontend::writePng(path, w, h, pixels.data(), error)) << error;
-    int rw = 0, rh = 0;
-    std::vector<uint32_t> back = readPng(path, rw, rh);
-    EXPECT_EQ(rw, w);
-    EXPECT_EQ(rh, h);
-    EXPECT_EQ(back, pixels);
+    media::RgbImage back;
+    ASSERT_TRUE(media::readPng(path, back, error)) << error;
+    EXPECT_EQ(back.width, w);
+    EXPECT_EQ(back.height, h);
+    EXPECT_EQ(back.packed(), pixels);
     EXPECT_FALSE(exists(path + ".part"));
 }
 

@@ -17,7 +17,7 @@
 #include "machine/sound/sound_blaster.h"
 #include "machine/vga/frame.h"
 #include "machine/vga/vga.h"
-#include "tests/host/frontend/png_reader.h"
+#include "tests/support/media/media_files.h"
 
 namespace {
 
@@ -54,11 +54,11 @@ TEST(FrameDump, EveryFrameShowsTheRetraceItWasTakenAt) {
     for (const auto& [number, want] : shown) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(number));
-        int width = 0, height = 0;
-        const std::vector<uint32_t> got = frontendtest::readPng(dir + name, width, height);
-        ASSERT_EQ(width, want.width) << name;
-        ASSERT_EQ(height, want.height) << name;
-        EXPECT_TRUE(got == want.pixels) << name << " is not the picture shown at its retrace";
+        media::RgbImage got;
+        ASSERT_TRUE(media::readPng(dir + name, got, error)) << error;
+        ASSERT_EQ(got.width, want.width) << name;
+        ASSERT_EQ(got.height, want.height) << name;
+        EXPECT_TRUE(got.packed() == want.pixels) << name << " is not the picture shown at its retrace";
         if (want.width == 640) {
             ++graphicsFrames;
             if (lastGraphics && lastGraphics->pixels != want.pixels) ++cyclingChanges;

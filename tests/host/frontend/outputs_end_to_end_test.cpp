@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "loader_process.h"
+#include "tests/support/media/media_files.h"
 
 namespace {
 
@@ -44,22 +45,12 @@ protected:
 
 bool haveFfmpeg() { return std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") == 0; }
 
-// The WAV's data size from its header, and whether it matches the file's size.
-struct WavShape {
-    uint32_t dataBytes = 0;
-    bool consistent = false;
-};
-WavShape wavShape(const std::string& file) {
-    std::string bytes = slurp(file);
-    WavShape w;
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return w;
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-    };
-    w.dataBytes = u32(40);
-    w.consistent = u32(4) == 36 + w.dataBytes && bytes.size() == 44 + w.dataBytes;
-    return w;
+// The WAV as its header describes it; no samples when it cannot be read.
+media::Wav wavOf(const std::string& file) {
+    media::Wav wav;
+    std::string error;
+    EXPECT_TRUE(media::readWav(file, wav, error)) << error;
+    return wav;
 }
 
 const std::vector<std::string> quick = {"--headless", "--keys", "esc@1", "--sound", "none", "--no-end-screen"};
@@ -110,8 +101,8 @@ TEST_F(Outputs, TwoRunsOnOneFileEachLeaveAWholeFile) {
     Outcome a = shorter.wait(), b = longer.wait();
     EXPECT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(b.status, 0) << b.err;
-    WavShape w = wavShape(path("same.wav"));
-    EXPECT_TRUE(w.consistent);
+    media::Wav w = wavOf(path("same.wav"));
+    EXPECT_TRUE(w.sizesAgree());
     EXPECT_GT(w.dataBytes, 2u * 49716 * 2);
     EXPECT_FALSE(anyPartFile(dir));
 }
@@ -213,7 +204,7 @@ TEST_F(Outputs, ANameAsLongAsTheFileSystemAllows) {
     std::string name = std::string(251, 'w') + ".wav";
     Outcome r = run(dir, with(quick, {"--wav", path(name)}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(wavShape(path(name)).consistent);
+    EXPECT_TRUE(wavOf(path(name)).sizesAgree());
 }
 
 TEST_F(Outputs, TheEndScreenIsHeldInEveryOutputThatFollowsTime) {
@@ -232,7 +223,7 @@ TEST_F(Outputs, TheEndScreenIsHeldInEveryOutputThatFollowsTime) {
         std::string trace = slurp(path("t.txt"));
         ASSERT_GT(trace.size(), 2u);
         double exitTime = std::stod(trace.substr(trace.rfind('\n', trace.size() - 2) + 1));
-        WavShape w = wavShape(path("s.wav"));
+        media::Wav w = wavOf(path("s.wav"));
         double soundSeconds = w.dataBytes / 2 / 49716.0;
         EXPECT_NEAR(soundSeconds, exitTime + c.seconds, 0.02);
         // The end screen is text mode, 70 frames a second.
