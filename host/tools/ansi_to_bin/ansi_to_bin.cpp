@@ -17,7 +17,7 @@
 #include "host/assetkit/end_screen_import.h"
 #include "host/assetkit/file_bytes.h"
 #include "host/file_output/output_group.h"
-#include "preview.h"
+#include "host/tools/ansi_to_bin/preview.h"
 
 namespace {
 

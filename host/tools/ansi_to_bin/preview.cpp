@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "preview.h"
+#include "host/tools/ansi_to_bin/preview.h"
 
 #include <exception>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "font5x7.h"
+#include "host/tools/make_picture/font5x7.h"
 
 namespace picture {
 namespace {

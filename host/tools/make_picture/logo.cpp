@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "canvas.h"
-#include "font5x7.h"
+#include "host/tools/make_picture/canvas.h"
+#include "host/tools/make_picture/font5x7.h"
 
 namespace picture {
 namespace {

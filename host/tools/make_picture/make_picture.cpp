@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "canvas.h"
 #include "host/file_output/output_group.h"
 #include "host/png_file/png_file.h"
+#include "host/tools/make_picture/canvas.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

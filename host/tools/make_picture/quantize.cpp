@@ -8,7 +8,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "canvas.h"
+#include "host/tools/make_picture/canvas.h"
 
 namespace picture {
 namespace {

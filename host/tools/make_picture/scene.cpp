@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "canvas.h"
+#include "host/tools/make_picture/canvas.h"
 
 namespace picture {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "test_media.h"
+#include "tests/host/assetkit/test_media.h"
+#include "tests/host/assetkit/tool_runner.h"
 #include "tests/support/media/media_files.h"
-#include "tool_runner.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "host/assetkit/exe_slots.h"
 #include "host/assetkit/song_import.h"
-#include "tool_runner.h"
+#include "tests/host/assetkit/tool_runner.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/assetkit/end_screen_import.h"
-#include "test_media.h"
+#include "tests/host/assetkit/test_media.h"
+#include "tests/host/assetkit/tool_runner.h"
 #include "tests/support/media/media_files.h"
-#include "tool_runner.h"
 
 namespace {
 

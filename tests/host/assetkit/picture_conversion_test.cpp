@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/assetkit/picture_import.h"
-#include "test_media.h"
-#include "tool_runner.h"
+#include "tests/host/assetkit/test_media.h"
+#include "tests/host/assetkit/tool_runner.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "tool_runner.h"
+#include "tests/host/assetkit/tool_runner.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "host/assetkit/midi_to_cmf.h"
 #include "host/assetkit/song_import.h"
-#include "test_media.h"
+#include "tests/host/assetkit/test_media.h"
+#include "tests/host/assetkit/tool_runner.h"
 #include "tests/support/media/media_files.h"
-#include "tool_runner.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "test_media.h"
+#include "tests/host/assetkit/test_media.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "tests/host/assetkit/tool_runner.h"
 
 namespace {
 

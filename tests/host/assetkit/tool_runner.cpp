@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tool_runner.h"
+#include "tests/host/assetkit/tool_runner.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

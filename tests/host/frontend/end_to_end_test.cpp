@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "loader_process.h"
+#include "tests/host/frontend/loader_process.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "host/frontend/frame_dump.h"
 #include "host/frontend/png_writer.h"
-#include "loader_process.h"
+#include "tests/host/frontend/loader_process.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "loader_process.h"
+#include "tests/host/frontend/loader_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>

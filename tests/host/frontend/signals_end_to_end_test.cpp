@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "loader_process.h"
+#include "tests/host/frontend/loader_process.h"
 
 namespace {
 
