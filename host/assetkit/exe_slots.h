@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/assetkit/image_slots.h"
+#include "host/assetkit/image_assets.h"
 
 namespace assetkit {
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace options {
@@ -17,6 +18,18 @@ enum class Takes {
 };
 
 struct Option {
+    // {name, valueName, takes, help, apply}, alias and stops optional: a
+    // constructor, since an aggregate written so draws -Wmissing-field-initializers.
+    Option(std::string name, std::string valueName, Takes takes, std::string help,
+           std::function<std::string(const std::string& value)> apply, std::string alias = {}, bool stops = false)
+        : name(std::move(name)),
+          valueName(std::move(valueName)),
+          takes(takes),
+          help(std::move(help)),
+          apply(std::move(apply)),
+          alias(std::move(alias)),
+          stops(stops) {}
+
     std::string name;       // "--video"
     std::string valueName;  // "CARD" as the help shows it; empty for a flag
     Takes takes = Takes::nothing;
