@@ -2,20 +2,19 @@
 // A CMF file walked the way our driver plays it: delta times of at most four
 // bytes, running status, system-exclusive and meta events skipped by their
 // length, the end-of-track event FF 2F 00 ending the music.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "host/assetkit/song_import.h"
 #include "program/assets/assets.h"
+#include "program/sound/cmf_format.h"
 
 namespace assetkit {
 namespace {
 
-constexpr size_t headerBytes = 0x28;
-constexpr size_t instrumentOffsetAt = 0x06, musicOffsetAt = 0x08, clockAt = 0x0C, instrumentCountAt = 0x24;
-constexpr size_t versionAt = 0x04;
-constexpr size_t instrumentRecordBytes = 16;
-constexpr int maxQuantityBytes = 4;
+using namespace sound::cmf;
 
 uint16_t wordAt(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
@@ -59,22 +58,22 @@ bool walkMusic(const std::vector<uint8_t>& cmf, CmfFacts& facts, std::string& er
         bool haveFirst = false;
         if (status < 0x80 && running == 0) {
             // A data byte with no event to repeat: the driver skips it.
-        } else if (status < 0xF0) {
+        } else if (status < sysexEvent) {
             if (status < 0x80) first = status, haveFirst = true, status = running;
             running = status;
             uint8_t kind = status & 0xF0, second = 0;
             if (!haveFirst && !w.next(first)) return error = offEnd, false;
-            if (kind != 0xC0 && kind != 0xD0 && !w.next(second)) return error = offEnd, false;
-            if (kind == 0x90 && (second & 0x7F) != 0) ++facts.notes;
-            if (kind == 0xC0 && (first & 0x7F) >= facts.instrumentCount) ++facts.programsBeyondBank;
+            if (hasSecondDataByte(status) && !w.next(second)) return error = offEnd, false;
+            if (kind == noteOnEvent && (second & 0x7F) != 0) ++facts.notes;
+            if (kind == programEvent && (first & 0x7F) >= facts.instrumentCount) ++facts.programsBeyondBank;
         } else {
             uint32_t length = 0;
-            if (status == 0xF0 || status == 0xF7) {
+            if (status == sysexEvent || status == sysexContinuation) {
                 if (!w.quantity(length) || !w.skip(length)) return error = offEnd, false;
-            } else if (status == 0xFF) {
+            } else if (status == metaEvent) {
                 uint8_t type;
                 if (!w.next(type) || !w.quantity(length)) return error = offEnd, false;
-                if (type == 0x2F) {
+                if (type == metaEndOfTrack) {
                     facts.musicEnd = static_cast<uint32_t>(w.at);
                     return true;
                 }
@@ -94,16 +93,16 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
         report.error = name + ": " + why;
         return report;
     };
-    if (cmf.size() < headerBytes || std::string(cmf.begin(), cmf.begin() + 4) != "CTMF")
+    if (cmf.size() < headerBytes || !std::equal(std::begin(magic), std::end(magic), cmf.begin()))
         return fail("not a CMF file (it must start with \"CTMF\" and a 40-byte header)");
     if (cmf.size() > assets::songSlotBytes)
         return fail("the song is " + std::to_string(cmf.size()) + " bytes; the loader's song slot holds " +
                     std::to_string(assets::songSlotBytes));
     facts = CmfFacts{};
-    facts.instrumentOffset = wordAt(cmf, instrumentOffsetAt);
-    facts.musicOffset = wordAt(cmf, musicOffsetAt);
-    facts.clock = wordAt(cmf, clockAt);
-    facts.instrumentCount = cmf[instrumentCountAt];  // the driver keeps the low byte of the count
+    facts.instrumentOffset = wordAt(cmf, instrumentOffsetField);
+    facts.musicOffset = wordAt(cmf, musicOffsetField);
+    facts.clock = wordAt(cmf, ticksPerSecondField);
+    facts.instrumentCount = cmf[instrumentCountField];  // the driver keeps the low byte of the count
     const int16_t clock = static_cast<int16_t>(facts.clock);
     if (clock < lowestCmfClock)
         return fail("its clock is " + std::to_string(clock) +
@@ -116,12 +115,12 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
         return fail("its instrument block offset " + std::to_string(facts.instrumentOffset) +
                     " lies outside the file after the 40-byte header");
     if (facts.instrumentCount == 0) {
-        const unsigned countWord = wordAt(cmf, instrumentCountAt);
+        const unsigned countWord = wordAt(cmf, instrumentCountField);
         if (countWord == 0) return fail("it has no instruments (the count at byte 0x24 is 0)");
         return fail("its instrument count word at byte 0x24 is " + std::to_string(countWord) +
                     ", and the driver reads only its low byte, 0: it would have no instruments; give 1 to 255");
     }
-    if (facts.instrumentOffset + facts.instrumentCount * instrumentRecordBytes > cmf.size())
+    if (size_t{facts.instrumentOffset} + size_t{facts.instrumentCount} * instrumentRecordBytes > cmf.size())
         return fail("its " + std::to_string(facts.instrumentCount) + " instruments of 16 bytes from offset " +
                     std::to_string(facts.instrumentOffset) + " run past the end of the file");
     if (facts.musicOffset < headerBytes || facts.musicOffset >= cmf.size())
@@ -142,7 +141,7 @@ ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, 
             "pass");
     char length[32];
     std::snprintf(length, sizeof length, "%.1f", static_cast<double>(facts.ticks) / clock);
-    report.notes.push_back(name + ": CMF " + std::to_string(cmf[versionAt + 1]) + "." + std::to_string(cmf[versionAt]) +
+    report.notes.push_back(name + ": CMF " + std::to_string(cmf[versionField + 1]) + "." + std::to_string(cmf[versionField]) +
                            ", " + std::to_string(facts.notes) + " notes, " + std::to_string(facts.instrumentCount) +
                            " instruments, " + length + " s at " + std::to_string(clock) +
                            " ticks a second (PIT divisor " + std::to_string(pitInputHz / clock) + ")");

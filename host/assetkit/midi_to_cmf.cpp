@@ -23,7 +23,6 @@ constexpr int midiDrumChannel = 9;
 constexpr int firstCmfDrumChannel = 11;
 constexpr int midiChannels = 16;
 constexpr int oplVoices = 9, melodicVoicesWithDrums = 6;
-constexpr size_t headerBytes = 0x28, recordBytes = 16;
 constexpr int longestSongSeconds = 24 * 3600;
 
 struct CmfEvent {
@@ -266,22 +265,20 @@ private:
 };
 
 std::vector<uint8_t> encode(const Converter& c, int clock, uint32_t firstTempo) {
-    std::vector<uint8_t> cmf(headerBytes, 0);
-    cmf[0] = 'C', cmf[1] = 'T', cmf[2] = 'M', cmf[3] = 'F';
-    cmf[4] = 0x01, cmf[5] = 0x01;  // version 1.1
-    const size_t music = headerBytes + bankSounds * recordBytes;
-    putWord(cmf, 0x06, headerBytes);
-    putWord(cmf, 0x08, music);
+    std::vector<uint8_t> cmf(sound::cmf::headerBytes, 0);
+    CmfHeader header;
+    header.musicOffset = static_cast<uint16_t>(sound::cmf::headerBytes + bankSounds * sound::cmf::instrumentRecordBytes);
     long perQuarter = std::lround(clock * (firstTempo / 1e6));
-    putWord(cmf, 0x0A, static_cast<uint32_t>(std::clamp(perQuarter, 1L, 65535L)));
-    putWord(cmf, 0x0C, static_cast<uint32_t>(clock));
-    for (int ch = 0; ch < midiChannels; ++ch) cmf[0x14 + ch] = (c.channelsUsed >> ch) & 1;
-    putWord(cmf, 0x24, bankSounds);
-    putWord(cmf, 0x26, static_cast<uint32_t>(std::lround(60e6 / firstTempo)));
+    header.ticksPerQuarter = static_cast<uint16_t>(std::clamp(perQuarter, 1L, 65535L));
+    header.ticksPerSecond = static_cast<uint16_t>(clock);
+    header.channelsUsed = c.channelsUsed;
+    header.instrumentCount = bankSounds;
+    header.basicTempo = static_cast<uint16_t>(std::lround(60e6 / firstTempo));
+    putCmfHeader(cmf, header);
     for (int s = 0; s < bankSounds; ++s) {
         const FmSound& sound = s < gmFamilies ? familySounds[s] : drumSounds[s - gmFamilies];
         cmf.insert(cmf.end(), sound.bytes, sound.bytes + sizeof sound.bytes);
-        cmf.insert(cmf.end(), recordBytes - sizeof sound.bytes, 0);
+        cmf.insert(cmf.end(), sound::cmf::instrumentRecordBytes - sizeof sound.bytes, 0);
     }
     std::vector<CmfEvent> events = c.events;
     std::stable_sort(events.begin(), events.end(),

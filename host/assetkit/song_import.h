@@ -21,7 +21,7 @@ static_assert(highestCmfClock == 1000);
 
 struct CmfFacts {
     uint16_t instrumentOffset = 0, musicOffset = 0, clock = 0, instrumentCount = 0;
-    uint32_t ticks = 0;               // from the first event to the end-of-track event
+    uint64_t ticks = 0;               // from the first event to the end-of-track event (28 bits a delta)
     uint32_t notes = 0;               // note-ons with a velocity
     uint32_t musicEnd = 0;            // the byte after the end-of-track event
     uint32_t programsBeyondBank = 0;  // program changes the driver ignores

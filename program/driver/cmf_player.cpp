@@ -5,6 +5,7 @@
 #include "program/driver/opl_output.h"
 #include "program/driver/system_timer.h"
 #include "program/driver/voices.h"
+#include "program/sound/cmf_format.h"
 
 namespace driver {
 
@@ -12,25 +13,7 @@ namespace {
 
 constexpr uint8_t statusStopped = 0x00;
 constexpr uint8_t statusPlaying = 0xFF;
-constexpr uint8_t maxDeltaBytes = 4;
-
-constexpr uint8_t noteOffEvent = 0x80;
-constexpr uint8_t noteOnEvent = 0x90;
-constexpr uint8_t aftertouchEvent = 0xA0;
-constexpr uint8_t controllerEvent = 0xB0;
-constexpr uint8_t programEvent = 0xC0;
-constexpr uint8_t pressureEvent = 0xD0;
-constexpr uint8_t pitchBendEvent = 0xE0;
-constexpr uint8_t sysexEvent = 0xF0;
-constexpr uint8_t sysexContinuation = 0xF7;
-constexpr uint8_t metaEvent = 0xFF;
-constexpr uint8_t metaEndOfTrack = 0x2F;
-
-constexpr uint8_t controllerMarker = 0x66;
-constexpr uint8_t controllerRhythm = 0x67;
-constexpr uint8_t controllerTuneUp = 0x68;
-constexpr uint8_t controllerTuneDown = 0x69;
-constexpr uint8_t controllerAllNotesOff = 0x7B;
+using namespace sound::cmf;
 
 constexpr int16_t bendCentre = 0x2000;
 constexpr int16_t bendStepsPerTuneStep = 32;  // +-8192 is +-2 semitones, 256 steps of 1/128
@@ -59,7 +42,7 @@ bool skipMusic(uint32_t count) {
 // A variable-length quantity of at most four bytes.
 bool readQuantity(uint32_t& value) {
     value = 0;
-    for (uint8_t i = 0; i < maxDeltaBytes; ++i) {
+    for (uint8_t i = 0; i < maxQuantityBytes; ++i) {
         uint8_t b;
         if (!readMusic(b)) return false;
         value = (value << 7) | (b & 0x7F);

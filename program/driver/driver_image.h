@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "program/sound/cmf_format.h"
 
 namespace driver {
 
@@ -43,9 +44,9 @@ constexpr uint16_t keyboardCallback = 0x0102;
 constexpr uint16_t stateOffset = 0x40;
 constexpr uint16_t defaultBankOffset = 0x400;
 constexpr uint8_t defaultBankCount = 16;
-constexpr uint16_t instrumentRecordBytes = 16;
+constexpr uint16_t instrumentRecordBytes = sound::cmf::instrumentRecordBytes;
 
-constexpr uint8_t midiChannels = 16;
+constexpr uint8_t midiChannels = sound::cmf::channels;
 constexpr uint8_t oplVoices = 9;
 constexpr uint8_t noChannel = 0xFF;
 constexpr uint8_t noProgram = 0xFF;

@@ -5,18 +5,19 @@
 #include "program/driver/opl_output.h"
 #include "program/driver/opl_registers.h"
 #include "program/driver/pitch_table.h"
+#include "program/sound/cmf_format.h"
 
 namespace driver {
 
 namespace {
 
-constexpr uint8_t firstDrumChannel = 11;
+using sound::cmf::firstDrumChannel;
 constexpr uint8_t highestNote = 127;
 constexpr uint8_t highestBlock = 7;
 constexpr uint16_t maxFnum = 1023;
 
 // The bytes of an instrument record that the chip uses.
-constexpr uint8_t usedRecordBytes = 11;
+using sound::cmf::usedRecordBytes;
 struct Instrument {
     uint8_t character[2], level[2], attackDecay[2], sustainRelease[2], waveform[2], feedback;
 };

@@ -9,14 +9,13 @@ namespace song {
 
 namespace {
 
-constexpr uint8_t noteOnStatus = 0x90;
-constexpr uint8_t controllerStatus = 0xB0;
-constexpr uint8_t programStatus = 0xC0;
-constexpr uint8_t metaStatus = 0xFF;
+using sound::cmf::headerBytes;
+using sound::cmf::metaEndOfTrack;
+constexpr uint8_t noteOnStatus = sound::cmf::noteOnEvent;
+constexpr uint8_t controllerStatus = sound::cmf::controllerEvent;
+constexpr uint8_t programStatus = sound::cmf::programEvent;
+constexpr uint8_t metaStatus = sound::cmf::metaEvent;
 constexpr uint8_t metaText = 0x01;
-constexpr uint8_t metaEndOfTrack = 0x2F;
-constexpr size_t headerBytes = 0x28;
-constexpr size_t channelTableOffset = 0x14;
 constexpr size_t smallestMetaEvent = 4;  // delta, FF, type, length
 constexpr size_t largestOneByteLength = 127;
 
@@ -123,20 +122,15 @@ std::vector<uint8_t> writeCmf(const std::vector<Event>& events, const Instrument
     }
 
     std::vector<uint8_t> file(layout.musicOffset, 0);
-    file[0] = 'C';
-    file[1] = 'T';
-    file[2] = 'M';
-    file[3] = 'F';
-    file[4] = 0x01;  // minor version
-    file[5] = 0x01;  // major version
-    assetkit::putWord(file, 0x06, layout.instrumentOffset);
-    assetkit::putWord(file, 0x08, layout.musicOffset);
-    assetkit::putWord(file, 0x0A, ticksPerQuarter);
-    assetkit::putWord(file, 0x0C, ticksPerSecond);
-    // 0x0E, 0x10, 0x12: no title, composer or remarks
-    for (const Event& e : events) file[channelTableOffset + e.channel] = 1;
-    assetkit::putWord(file, 0x24, instrumentCount);
-    assetkit::putWord(file, 0x26, layout.basicTempo);
+    assetkit::CmfHeader header;
+    header.instrumentOffset = static_cast<uint16_t>(layout.instrumentOffset);
+    header.musicOffset = static_cast<uint16_t>(layout.musicOffset);
+    header.ticksPerQuarter = ticksPerQuarter;
+    header.ticksPerSecond = ticksPerSecond;
+    for (const Event& e : events) header.channelsUsed = static_cast<uint16_t>(header.channelsUsed | 1u << e.channel);
+    header.instrumentCount = instrumentCount;
+    header.basicTempo = static_cast<uint16_t>(layout.basicTempo);
+    assetkit::putCmfHeader(file, header);
     for (int k = 0; k < instrumentCount; ++k) {
         const Instrument& in = bank[k];
         const uint8_t record[11] = {

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "program/sound/cmf_format.h"
+
 namespace song {
 
 constexpr int instrumentCount = 10;
-constexpr int instrumentRecordBytes = 16;
+constexpr int instrumentRecordBytes = sound::cmf::instrumentRecordBytes;
 
 // Bytes 0-10 of a record; 11-15 are reserved and written as 0.
 struct Instrument {

@@ -285,4 +285,19 @@ TEST(SongImport, TheShippedSongPassesTheCmfCheck) {
     EXPECT_NEAR(facts.ticks / 96.0, 71.8, 0.1) << "the theme's length";
 }
 
+TEST(SongImport, ASongLongerThan2To32TicksKeepsItsLength) {
+    // A note, then 17 rests of the longest delta a CMF event can carry (2^28 - 1 ticks), then the end:
+    // 4,563,402,735 ticks, past 2^32: 52.8 days at 1,000 ticks a second.
+    std::string music = bytes({0x00, 0x90, 60, 100});
+    for (int i = 0; i < 17; ++i) music += bytes({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+    music += bytes({0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> cmf = asBytes(cmfFile(1000, 1, music));
+    assetkit::CmfFacts facts;
+    assetkit::ImportReport report = assetkit::checkCmf("long.cmf", cmf, facts);
+    ASSERT_TRUE(report.ok()) << report.error;
+    EXPECT_EQ(facts.ticks, 17ull * ((1u << 28) - 1));
+    ASSERT_FALSE(report.notes.empty());
+    EXPECT_NE(report.notes[0].find("4563402.7 s"), std::string::npos) << report.notes[0];
+}
+
 }  // namespace

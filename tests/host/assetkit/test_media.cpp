@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/assetkit/cmf_bytes.h"
+
 namespace test_media {
 
 void writeImage(const std::filesystem::path& path, int width, int height, int colourType, int bitDepth,
@@ -71,20 +73,18 @@ std::string bytes(std::initializer_list<int> values) {
 }
 
 std::string cmfFile(int clock, int instruments, const std::string& music) {
-    std::string h(0x28, '\0');
-    std::memcpy(h.data(), "CTMF", 4);
-    h[4] = 1, h[5] = 1;
-    const int musicOffset = 0x28 + 16 * instruments;
-    h[6] = 0x28;
-    h[8] = static_cast<char>(musicOffset), h[9] = static_cast<char>(musicOffset >> 8);
-    h[0x0A] = 48;
-    h[0x0C] = static_cast<char>(clock), h[0x0D] = static_cast<char>(clock >> 8);
-    h[0x24] = static_cast<char>(instruments);
-    h[0x26] = 120;
+    std::vector<uint8_t> h(sound::cmf::headerBytes, 0);
+    assetkit::CmfHeader header;
+    header.musicOffset = static_cast<uint16_t>(sound::cmf::headerBytes + sound::cmf::instrumentRecordBytes * instruments);
+    header.ticksPerQuarter = 48;
+    header.ticksPerSecond = static_cast<uint16_t>(clock);
+    header.instrumentCount = static_cast<uint16_t>(instruments);
+    header.basicTempo = 120;
+    assetkit::putCmfHeader(h, header);
     std::string bank;
     for (int i = 0; i < instruments; ++i)
         bank += bytes({0x01, 0x01, 0x10, 0x00, 0xF2, 0xF2, 0x44, 0x44, 0, 0, 0x06, 0, 0, 0, 0, 0});
-    return h + bank + music;
+    return std::string(h.begin(), h.end()) + bank + music;
 }
 
 }  // namespace test_media

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/assetkit/cmf_bytes.h"
 #include "program/assets/assets.h"
 #include "machine/errors.h"
 #include "machine/memory.h"
@@ -50,6 +51,7 @@ void CheckingBackend::check(platform::FarPtr a, uint32_t bytes, const char* what
 
 uint8_t CheckingBackend::peekByte(platform::FarPtr a) {
     check(a, 1, "read");
+    if (watching) reads.push_back({linear(a), 1, false});
     return MachineBackend::peekByte(a);
 }
 void CheckingBackend::pokeByte(platform::FarPtr a, uint8_t v) {
@@ -74,8 +76,24 @@ void CheckingBackend::copyToFar(platform::FarPtr d, const void* s, uint16_t coun
 }
 void CheckingBackend::copyFromFar(void* d, platform::FarPtr s, uint16_t count) {
     check(s, count, "read");
+    const bool watched = watching;
+    if (watched) reads.push_back({linear(s), count, true});
+    watching = false;  // the copy may read byte by byte: one read, not many
     MachineBackend::copyFromFar(d, s, count);
+    watching = watched;
 }
+void CheckingBackend::portOut(uint16_t port, uint8_t value) {
+    if (port == oplBase) oplIndex_ = value;
+    if (port == oplBase + 1 && watching) {
+        const uint8_t old = oplRegisters_[oplIndex_];
+        constexpr uint8_t keyOn = 0x20, drumKeys = 0x1F;
+        if (oplIndex_ >= 0xB0 && oplIndex_ <= 0xB8 && (value & keyOn) && !(old & keyOn)) ++keyOns;
+        if (oplIndex_ == 0xBD && (value & keyOn)) keyOns += static_cast<uint32_t>(__builtin_popcount(value & drumKeys & ~old));
+    }
+    if (port == oplBase + 1) oplRegisters_[oplIndex_] = value;
+    MachineBackend::portOut(port, value);
+}
+
 void CheckingBackend::writeVector(uint8_t vector, platform::FarPtr handler) {
     if (checking && vector != 8 && vector != 9) violations.push_back("vector write " + std::to_string(vector));
     MachineBackend::writeVector(vector, handler);
@@ -118,11 +136,12 @@ void DriverRig::playSong(platform::FarPtr song) {
         return static_cast<uint16_t>(peek(platform::farOffset(song, at)) |
                                      (peek(platform::farOffset(song, static_cast<uint16_t>(at + 1))) << 8));
     };
-    platform::FarPtr instruments = platform::farOffset(song, word(0x06));
-    platform::FarPtr music = platform::farOffset(song, word(0x08));
-    auto ticks = static_cast<int16_t>(word(0x0C));
+    platform::FarPtr instruments = platform::farOffset(song, word(sound::cmf::instrumentOffsetField));
+    platform::FarPtr music = platform::farOffset(song, word(sound::cmf::musicOffsetField));
+    auto ticks = static_cast<int16_t>(word(sound::cmf::ticksPerSecondField));
     int32_t divisor = ticks == 0 ? 0 : 1193180 / ticks;
-    auto count = static_cast<uint16_t>(static_cast<int8_t>(peek(platform::farOffset(song, 0x24))));
+    auto count = static_cast<uint16_t>(
+        static_cast<int8_t>(peek(platform::farOffset(song, sound::cmf::instrumentCountField))));
     call(8);
     call(4, static_cast<uint16_t>(divisor));
     if (instruments.offset != 0) call(2, instruments.offset, instruments.segment, count);
@@ -149,26 +168,17 @@ DriverRig::VoicePitch DriverRig::voicePitch(uint8_t v) {
 
 std::vector<uint8_t> makeCmf(const std::vector<std::vector<uint8_t>>& instruments, const std::vector<uint8_t>& music,
                              uint16_t ticksPerSecond) {
-    constexpr uint16_t headerBytes = 0x28;
-    auto instrumentBytes = static_cast<uint16_t>(16 * instruments.size());
-    std::vector<uint8_t> out(headerBytes, 0);
-    auto put = [&](size_t at, uint16_t v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    out[0] = 'C';
-    out[1] = 'T';
-    out[2] = 'M';
-    out[3] = 'F';
-    put(0x04, 0x0101);
-    put(0x06, headerBytes);
-    put(0x08, static_cast<uint16_t>(headerBytes + instrumentBytes));
-    put(0x0A, 48);
-    put(0x0C, ticksPerSecond);
-    put(0x24, static_cast<uint16_t>(instruments.size()));
-    put(0x26, 120);
+    auto instrumentBytes = static_cast<uint16_t>(sound::cmf::instrumentRecordBytes * instruments.size());
+    std::vector<uint8_t> out(sound::cmf::headerBytes, 0);
+    assetkit::CmfHeader header;
+    header.musicOffset = static_cast<uint16_t>(sound::cmf::headerBytes + instrumentBytes);
+    header.ticksPerQuarter = 48;
+    header.ticksPerSecond = ticksPerSecond;
+    header.instrumentCount = static_cast<uint16_t>(instruments.size());
+    header.basicTempo = 120;
+    assetkit::putCmfHeader(out, header);
     for (auto record : instruments) {
-        record.resize(16, 0);
+        record.resize(sound::cmf::instrumentRecordBytes, 0);
         out.insert(out.end(), record.begin(), record.end());
     }
     out.insert(out.end(), music.begin(), music.end());

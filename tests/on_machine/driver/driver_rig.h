@@ -39,8 +39,24 @@ public:
     void copyToFar(platform::FarPtr d, const void* s, uint16_t count) override;
     void copyFromFar(void* d, platform::FarPtr s, uint16_t count) override;
     void writeVector(uint8_t vector, platform::FarPtr handler) override;
+    void portOut(uint16_t port, uint8_t value) override;
+
+    // While `watching`: every far read (linear address and length; `record`
+    // for a block copy, as instrument records are read) and every key that
+    // goes on at the OPL2 at `oplBase`, a voice's key-on bit or a drum's
+    // rhythm bit rising.
+    struct Read {
+        uint32_t linear, bytes;
+        bool record;
+    };
+    bool watching = false;
+    uint16_t oplBase = 0x228;
+    std::vector<Read> reads;
+    uint32_t keyOns = 0;
 
 private:
+    uint8_t oplIndex_ = 0;
+    uint8_t oplRegisters_[256] = {};
     void check(platform::FarPtr a, uint32_t bytes, const char* what);
 };
 
