@@ -14,6 +14,7 @@ group_packages() {  # group_packages GROUP: prints the group's packages, fails f
       echo build-essential cmake ninja-build pkg-config libsdl2-dev libadplug-dev libfreetype-dev \
            libpng-dev fonts-pc libgtest-dev libbenchmark-dev zlib1g-dev libimagequant-dev \
            libpixman-1-dev libsamplerate0-dev \
+           libvips-dev \
            ffmpeg \
            xvfb xdotool ;;  # --record and its tests; the window tests' private X server and keys
     web)  # the web page's build and its browser check

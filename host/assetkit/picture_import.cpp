@@ -2,6 +2,7 @@
 #include "host/assetkit/picture_import.h"
 
 #include "host/assetkit/file_bytes.h"
+#include "host/assetkit/image_decode.h"
 #include "host/assetkit/png_decode.h"
 #include "host/png_file/png_file.h"
 
@@ -19,15 +20,8 @@ ImportReport takeIndexed(const std::string& name, const DecodedPng& png, Picture
     for (size_t i = 0; i < png.paletteRgb.size(); ++i) out.palette[i] = png.paletteRgb[i] >> 2;
     out.pixels = png.indices;
     bool cycles = false;
-    for (size_t i = 0; i < out.pixels.size(); ++i) {
-        if (out.pixels[i] >= colourCount) {
-            report.error = name + ": pixel (" + std::to_string(i % pictureWidth) + ", " +
-                           std::to_string(i / pictureWidth) + ") uses colour " + std::to_string(out.pixels[i]) +
-                           ", beyond the palette's " + std::to_string(colourCount) + " entries";
-            return report;
-        }
-        cycles = cycles || (out.pixels[i] >= firstCycledEntry && out.pixels[i] < firstCycledEntry + cycledEntries);
-    }
+    for (uint8_t index : out.pixels)
+        cycles = cycles || (index >= firstCycledEntry && index < firstCycledEntry + cycledEntries);
     report.notes.push_back(name +
                            ": an indexed 640x480 PNG, taken as it is (each palette value v as the DAC's v >> 2); " +
                            (cycles ? std::string("the pixels in entries 234-249 flow during the show")
@@ -35,14 +29,15 @@ ImportReport takeIndexed(const std::string& name, const DecodedPng& png, Picture
     return report;
 }
 
-ImportReport convert(const std::string& name, DecodedPng& png, const PictureOptions& options, PictureAsset& out) {
-    RgbaPixels image{png.width, png.height, std::move(png.rgba)};
-    ImportReport report = convertPicture(image, options, out);
+ImportReport convert(const std::string& name, const DecodedImage& decoded, const PictureOptions& options,
+                     PictureAsset& out) {
+    ImportReport report = convertPicture(decoded.image, options, out);
     if (!report.ok()) {
         report.error = name + ": " + report.error;
         return report;
     }
-    if (!report.notes.empty()) report.notes.front() = name + ": " + png.description + ", " + report.notes.front();
+    if (!report.notes.empty())
+        report.notes.front() = name + ": " + decoded.description + ", " + report.notes.front();
     return report;
 }
 
@@ -51,10 +46,14 @@ ImportReport convert(const std::string& name, DecodedPng& png, const PictureOpti
 ImportReport importPictureBytes(const std::string& name, const std::vector<uint8_t>& file,
                                 const PictureOptions& options, PictureAsset& out) {
     ImportReport report;
-    const bool asItIs = pngIsIndexedOfSize(file, pictureWidth, pictureHeight);
-    DecodedPng png;
-    if (!decodePng(name, file, asItIs, png, report.error)) return report;
-    return asItIs ? takeIndexed(name, png, out) : convert(name, png, options, out);
+    if (pngIsIndexedOfSize(file, pictureWidth, pictureHeight)) {
+        DecodedPng png;
+        if (!decodePng(name, file, true, png, report.error)) return report;
+        return takeIndexed(name, png, out);
+    }
+    DecodedImage decoded;
+    if (!decodePicture(name, file, pictureWidth, pictureHeight, decoded, report.error)) return report;
+    return convert(name, decoded, options, out);
 }
 
 ImportReport importPicture(const std::string& path, const PictureOptions& options, PictureAsset& out) {

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace assetkit {
@@ -66,7 +67,9 @@ bool decodePng(const std::string& name, const std::vector<uint8_t>& file, bool k
         return false;
     }
     MemoryReader reader{file};
+    // Everything that owns memory lives outside the jump's reach.
     std::vector<png_bytep> rows;
+    std::vector<uint8_t> alpha;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         error = name + " is damaged: " + pngError;
@@ -85,10 +88,13 @@ bool decodePng(const std::string& name, const std::vector<uint8_t>& file, bool k
         return false;
     }
     png_set_interlace_handling(png);
+    // A palette picture is read as its indices, checked against its palette
+    // (libpng would only warn of one past it) and widened here when the
+    // caller wants RGBA.
+    const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
     png_colorp colours = nullptr;
     int colourCount = 0;
-    out.indexed = keepIndices && colourType == PNG_COLOR_TYPE_PALETTE;
-    if (out.indexed) {
+    if (palette) {
         if (png_get_PLTE(png, info, &colours, &colourCount) == 0 || colourCount < 1) {
             png_destroy_read_struct(&png, &info, nullptr);
             error = name + " has no usable palette";
@@ -100,22 +106,47 @@ bool decodePng(const std::string& name, const std::vector<uint8_t>& file, bool k
             out.paletteRgb[3 * k + 1] = colours[k].green;
             out.paletteRgb[3 * k + 2] = colours[k].blue;
         }
+        alpha.assign(static_cast<size_t>(colourCount), 0xFF);
+        png_bytep transparency = nullptr;
+        int transparent = 0;
+        if (png_get_tRNS(png, info, &transparency, &transparent, nullptr) != 0 && transparency != nullptr)
+            std::copy(transparency, transparency + std::min(transparent, colourCount), alpha.begin());
         png_set_packing(png);  // 1, 2 and 4-bit indices become one byte each
     } else {
-        png_set_expand(png);  // palette and low-bit grey to 8-bit, tRNS to alpha
+        png_set_expand(png);  // low-bit grey to 8-bit, tRNS to alpha
         png_set_strip_16(png);
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     }
     png_read_update_info(png, info);
-    const size_t bytesPerPixel = out.indexed ? 1 : 4;
-    std::vector<uint8_t>& pixels = out.indexed ? out.indices : out.rgba;
+    const size_t bytesPerPixel = palette ? 1 : 4;
+    std::vector<uint8_t>& pixels = palette ? out.indices : out.rgba;
     pixels.assign(static_cast<size_t>(out.width) * out.height * bytesPerPixel, 0);
     rows.resize(out.height);
     for (uint32_t y = 0; y < out.height; ++y) rows[y] = &pixels[static_cast<size_t>(y) * out.width * bytesPerPixel];
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (!palette) return true;
+    for (size_t i = 0; i < out.indices.size(); ++i) {
+        if (out.indices[i] >= colourCount) {
+            error = name + ": pixel (" + std::to_string(i % out.width) + ", " + std::to_string(i / out.width) +
+                    ") uses colour " + std::to_string(out.indices[i]) + ", beyond the palette's " +
+                    std::to_string(colourCount) + " entries";
+            return false;
+        }
+    }
+    out.indexed = keepIndices;
+    if (!keepIndices) {
+        out.rgba.resize(out.indices.size() * 4);
+        for (size_t i = 0; i < out.indices.size(); ++i) {
+            const uint8_t k = out.indices[i];
+            std::copy(&out.paletteRgb[3 * k], &out.paletteRgb[3 * k] + 3, &out.rgba[4 * i]);
+            out.rgba[4 * i + 3] = alpha[k];
+        }
+        out.indices.clear();
+        out.indices.shrink_to_fit();
+    }
     return true;
 }
 

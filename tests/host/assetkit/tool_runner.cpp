@@ -25,12 +25,12 @@ std::string quoted(const std::string& s) {
 }  // namespace
 
 Outcome runTool(const std::string& name, const std::vector<std::string>& arguments) {
-    std::filesystem::path errors = freshFolder() / "stderr.txt";
+    std::filesystem::path folder = freshFolder(), errors = folder / "stderr.txt", output = folder / "stdout.txt";
     std::string command = quoted(toolPath(name).string());
     for (const std::string& a : arguments) command += " " + quoted(a);
-    command += " 2>" + quoted(errors.string());
+    command += " >" + quoted(output.string()) + " 2>" + quoted(errors.string());
     int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(errors)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(errors), readText(output)};
 }
 
 std::string readText(const std::filesystem::path& path) {

@@ -11,6 +11,7 @@ namespace asset_tools {
 struct Outcome {
     int exitCode;
     std::string errors;  // what the tool wrote to standard error
+    std::string output;  // and to standard output: the tools' notes
 };
 
 std::filesystem::path toolPath(const std::string& name);

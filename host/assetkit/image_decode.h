@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// The front door for pictures: any common format decoded to RGBA for the
+// converter. PNG through libpng (png_decode.h); JPEG, GIF, WebP, TIFF and
+// HEIF through libvips with its own decoders, SVG through libvips and
+// librsvg, BMP and TGA through libvips and ImageMagick.
+//
+// Memory stays bounded for any input: the size in each format's header is
+// checked against the 40-million-pixel cap before a pixel is decoded, the
+// pixels are pulled in strips straight into the result (no decoded copy of
+// the whole picture, no temporary files), and ImageMagick runs under resource
+// limits of the same size. What each decoder leaves as it is: no colour
+// profile is applied (the browser's decoders are told the same), so the same
+// file gives the same pixels to the converter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/assetkit/file_kind.h"
+#include "host/assetkit/picture_convert.h"
+
+namespace assetkit {
+
+struct DecodedImage {
+    RgbaPixels image;
+    FileKind kind = FileKind::unknown;
+    std::string description;  // "4000x3000 JPEG, turned upright (EXIF orientation 6)", for notes
+};
+
+// Decodes `file` (named `name` in messages). A vector picture (SVG) is drawn
+// at the size that fits it into `fitWidth` x `fitHeight`, keeping its aspect.
+// False with a message that names `name` and says what to do.
+bool decodePicture(const std::string& name, const std::vector<uint8_t>& file, int fitWidth, int fitHeight,
+                   DecodedImage& out, std::string& error);
+
+// The formats decodePicture takes, for messages: "JPEG, PNG, ...".
+extern const char* const pictureFormats;
+
+}  // namespace assetkit
