@@ -18,12 +18,12 @@ std::function<std::string(const std::string&)> into(std::string& target) {
 std::vector<options::Option> assetOptions(AssetChoice& choice) {
     using options::Takes;
     return {
-        {"--picture", "FILE.png", Takes::fileName,
-         "an indexed 640x480 PNG is taken as it is: its pixels in palette entries "
-         "234-249 are the ones whose colours flow in the show; any other PNG is "
-         "scaled to fit 640x480 (black bars keep its aspect) and reduced to 234 "
-         "colours with dithering, entries 234-249 then hold a cycling ramp the "
-         "picture does not use",
+        {"--picture", "FILE", Takes::fileName,
+         "a JPEG, PNG, GIF, WebP, BMP, TGA, SVG, TIFF or HEIF picture; an indexed "
+         "640x480 PNG is taken as it is: its pixels in palette entries 234-249 are "
+         "the ones whose colours flow in the show; any other picture is scaled to "
+         "fit 640x480 (black bars keep its aspect) and reduced to 234 colours with "
+         "dithering, entries 234-249 then hold a cycling ramp the picture does not use",
          into(choice.picturePath)},
         {"--ramp", "FROM:TO", Takes::value, "that ramp, two hex colours (default 000c30:90ffff)",
          [&choice](const std::string& value) {

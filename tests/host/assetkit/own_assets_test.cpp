@@ -131,7 +131,8 @@ std::vector<BadAsset> badAssets() {
     return {
         {"picture missing", "--picture", [](const fs::path&) {}, "cannot read"},
         {"picture a folder", "--picture", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
-        {"picture not a PNG", "--picture", [](const fs::path& p) { writeText(p, "GIF89a..."); }, "is not a PNG"},
+        {"picture not a picture", "--picture", [](const fs::path& p) { writeText(p, "hello"); },
+         "is not a picture the kit reads; give a JPEG, PNG"},
         {"picture cut short", "--picture",
          [](const fs::path& p) {
              std::vector<unsigned char> whole = readBytes(sourceDir() / "program/assets/source/picture.png");

@@ -57,7 +57,8 @@ TEST(PngToPicture, RejectsMalformedInputAndKeepsTheOldOutputs) {
     };
     const std::vector<Case> cases = {
         {"missing file", [](const fs::path&) {}, "cannot read"},
-        {"not a PNG", [](const fs::path& p) { writeBytes(p, "GIF89a and then some"); }, "is not a PNG"},
+        {"a GIF that is no GIF", [](const fs::path& p) { writeBytes(p, "GIF89a and then some"); },
+         "cannot be read as a GIF picture"},
         {"truncated PNG",
          [](const fs::path& p) {
              std::vector<unsigned char> whole = readBytes(sourceDir() / "program/assets/source/picture.png");
@@ -66,6 +67,9 @@ TEST(PngToPicture, RejectsMalformedInputAndKeepsTheOldOutputs) {
          "damaged"},
         {"index past the palette", [](const fs::path& p) { writePng(p, {.paletteSize = 4, .pixelValue = 7}); },
          "beyond the palette"},
+        {"index past the palette in a picture to convert",
+         [](const fs::path& p) { writePng(p, {.width = 100, .height = 100, .paletteSize = 4, .pixelValue = 7}); },
+         "pixel (0, 0) uses colour 7, beyond the palette's 4 entries"},
         {"a picture of 40 million pixels and more",
          [](const fs::path& p) {
              writePng(p, {.width = 16, .height = 16, .colourType = PNG_COLOR_TYPE_RGB});
