@@ -16,6 +16,7 @@
 
 #include "host/assetkit/picture_import.h"
 #include "test_media.h"
+#include "tests/support/media/media_files.h"
 #include "tool_runner.h"
 
 namespace {
@@ -77,7 +78,10 @@ Shown converted(const fs::path& dir, const std::string& name, const std::string&
     out = runTool("png_to_picture", {(dir / name).string(), (dir / "picture.bin").string(),
                                      (dir / "palette.bin").string(), "--preview", (dir / "shown.png").string()});
     Shown shown;
-    if (out.exitCode == 0) shown.rgb = test_media::readPngRgb(dir / "shown.png", shown.width, shown.height);
+    media::RgbImage image;
+    std::string error;
+    if (out.exitCode == 0 && media::readPng(dir / "shown.png", image, error))
+        shown = {std::move(image.rgb), image.width, image.height};
     return shown;
 }
 
