@@ -25,17 +25,8 @@ references=(--show-reference "$out/virtual-pc-show.png" --picture program/assets
             --dosbox-wasm build/web/emulators/wdosbox.wasm --sound-reference "$out/virtual-pc.wav")
 
 # A static server on a free loopback port, stopped when this script ends.
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory build/web >"$out/server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  port=$(sed -n 's/^Serving HTTP on 127.0.0.1 port \([0-9]*\).*/\1/p' "$out/server.log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "web-check: the static server did not start:" >&2
-  cat "$out/server.log" >&2
-  exit 1
-fi
-node targets/web/check/page-check.mjs --url "http://127.0.0.1:$port/" --out "$out" "${references[@]}"
+source scripts/web_server.sh
+web_server=""
+trap '[ -z "$web_server" ] || kill "$web_server" 2>/dev/null || true' EXIT
+start_web_server build/web "$out/server.log"
+node targets/web/check/page-check.mjs --url "http://127.0.0.1:$web_port/" --out "$out" "${references[@]}"

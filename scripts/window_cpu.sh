@@ -5,7 +5,8 @@
 # private Xvfb display, at the same window sizes. For each run it samples utime+stime of
 # the process (all its threads, /proc/PID/stat) over a fixed stretch of wall
 # time after a warm-up and prints the share of one core, and the X server's
-# share beside it (the drawing it does for the client).
+# share beside it (the drawing it does for the client); scripts/cpu_share.sh
+# holds how.
 #
 #   scripts/window_cpu.sh [--seconds N] [--warmup N] [--scales "1 2"] [--dos PROGRAM]
 #                         [--cycles auto|N] [--shots DIR]
@@ -22,6 +23,7 @@
 #
 # Both play their sound through SDL's disk audio driver into /dev/null, so the
 # music is synthesised and consumed at the device's pace as on a sound card.
+# scripts/web_cpu.sh measures the web page against DOSBox the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=10
@@ -48,10 +50,11 @@ loader="$PWD/${LOADER_BUILD_DIR:-build}/loader"
 [ "$dos" = none ] && dos=""
 [ -n "$shots" ] && mkdir -p "$shots"
 
+script=window_cpu.sh
 work=$(mktemp -d /tmp/window_cpu.XXXXXX)
-xpid=""
+source scripts/cpu_share.sh
 cleanup() {
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -62,52 +65,6 @@ if [ -n "$dos" ]; then
   program=$(basename "$dos" | tr '[:lower:]' '[:upper:]')
   cp "$dos" "$work/c/$program"
 fi
-
-ticks=$(getconf CLK_TCK)
-# utime+stime of a process, in clock ticks (fields 14 and 15, counted after
-# the command name, which may hold spaces).
-cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-
-screen=2048x1536
-start_display() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xpid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "window_cpu.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-  display=":$(head -n1 "$work/display")"
-}
-
-stop_display() {
-  kill "$xpid" 2>/dev/null || true
-  wait "$xpid" 2>/dev/null || true
-  xpid=""
-}
-
-# Runs "$@" in the display; prints "client% server%".
-measure() {
-  local name=$1
-  shift
-  DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$@" >"$work/$name.log" 2>&1 &
-  local pid=$!
-  sleep "$warmup"
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "window_cpu.sh: $name ended during the warm-up:" >&2
-    cat "$work/$name.log" >&2
-    exit 1
-  fi
-  local c0 x0 t0 c1 x1 t1
-  c0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xpid"); t0=$(date +%s.%N)
-  sleep "$seconds"
-  c1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xpid"); t1=$(date +%s.%N)
-  if [ -n "$shots" ]; then
-    DISPLAY=$display xwd -root -silent | convert xwd:- "$shots/$name.png"
-  fi
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
-    'BEGIN { w = t1 - t0; printf "%.1f%% %.1f%%\n", 100 * c / hz / w, 100 * x / hz / w }'
-}
 
 dosbox_conf() {
   local scaler=$1
@@ -143,7 +100,7 @@ for s in $scales; do
     *x*) size=$s; screen=$s; args=(--fullscreen) ;;
     *) size="$((640 * s))x$((480 * s))"; screen=2048x1536; args=(--scale "$s") ;;
   esac
-  start_display
+  start_display "$screen"
   read -r ours ourx < <(measure "loader-$size" "$loader" "${args[@]}" --no-end-screen)
   theirs="-"
   case $s in 1) scaler=none ;; 2) scaler="normal2x forced" ;; 3) scaler="normal3x forced" ;; *) scaler="" ;; esac
