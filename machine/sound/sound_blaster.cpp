@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "machine/machine.h"
+#include "machine/opl2/opl2.h"
 #include "machine/sound/dsp.h"
-#include "machine/sound/opl2.h"
 
 namespace machine {
 namespace {

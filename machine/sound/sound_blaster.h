@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "machine/config.h"
+#include "machine/opl2/fm_synth.h"
 #include "machine/port_bus.h"
-#include "machine/sound/fm_synth.h"
 #include "machine/sound/output_coupling.h"
 
 namespace machine {

@@ -12,7 +12,7 @@
 #include "host/frontend/run_outputs.h"
 #include "host/frontend/session.h"
 #include "machine/machine.h"
-#include "machine/sound/opl2.h"
+#include "machine/opl2/opl2.h"
 #include "machine/sound/sound_blaster.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "host/assetkit/cmf_bytes.h"
-#include "program/assets/assets.h"
+#include "machine/binding/components.h"
 #include "machine/errors.h"
 #include "machine/memory.h"
+#include "machine/opl2/opl2.h"
 #include "machine/pit.h"
-#include "machine/sound/opl2.h"
 #include "machine/sound/sound_blaster.h"
-#include "machine/binding/components.h"
+#include "program/assets/assets.h"
 
 namespace driver_test {
 

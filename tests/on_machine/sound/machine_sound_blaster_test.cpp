@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
-#include "machine/sound/opl2.h"
-#include "machine/sound/sound_blaster.h"
 #include "machine/binding/machine_binding.h"
+#include "machine/machine.h"
+#include "machine/opl2/opl2.h"
+#include "machine/sound/sound_blaster.h"
 #include "program/sound/sound_blaster_probe.h"
 #include "program/sound/sound_state.h"
 

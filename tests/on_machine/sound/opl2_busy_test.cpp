@@ -10,7 +10,7 @@
 #include "host/frontend/session.h"
 #include "machine/keyboard/keyboard.h"
 #include "machine/machine.h"
-#include "machine/sound/opl2.h"
+#include "machine/opl2/opl2.h"
 #include "machine/sound/sound_blaster.h"
 #include "tests/support/run_bound.h"
 

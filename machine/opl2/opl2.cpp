@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "machine/sound/opl2.h"
+#include "machine/opl2/opl2.h"
 
 #include <cstddef>
 #include <initializer_list>

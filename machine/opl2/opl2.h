@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "machine/clock.h"
-#include "machine/sound/fm_synth.h"
+#include "machine/opl2/fm_synth.h"
 
 namespace machine {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "machine/sound/fm_synth.h"
+#include "machine/opl2/fm_synth.h"
 
 #include <adplug/nemuopl.h>
 
