@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "host/file_output/output_file.h"
 
+#include <sys/file.h>
+
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,22 +11,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <cstdio>
+
+#include "host/file_output/temporary_names.h"
 
 namespace file_output {
 namespace {
-
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -117,29 +108,6 @@ bool resolve(const std::string& path, Accept accept, Resolved& out, std::string&
     return true;
 }
 
-// A fresh name beside `target` that fits the file system's name limit
-// however long the target's name is: NAME.xxxxxxxx.part, NAME cut short when
-// needed.
-std::string temporaryNameFor(const std::string& target) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[8];
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        // Without the kernel's randomness the clock and the process differ enough;
-        // O_EXCL still guarantees the name is new.
-        unsigned long long seed =
-            static_cast<unsigned long long>(getpid()) * 2654435761u ^ static_cast<unsigned long long>(clock());
-        for (unsigned char& r : random) r = static_cast<unsigned char>(seed >>= 5);
-    }
-    std::string suffix = ".";
-    for (unsigned char r : random) suffix += letters[r % (sizeof letters - 1)];
-    suffix += ".part";
-    std::string folder = folderOf(target);
-    std::string name = nameOf(target);
-    constexpr size_t nameMax = 255;
-    if (name.size() + suffix.size() > nameMax) name.resize(nameMax - suffix.size());
-    return (target.find('/') == std::string::npos ? std::string() : folder + "/") + name + suffix;
-}
-
 struct Cookie {
     OutputFile* file;
     int fd;
@@ -151,15 +119,9 @@ struct Cookie {
 ssize_t cookieWrite(void* c, const char* bytes, size_t count) {
     auto* cookie = static_cast<Cookie*>(c);
     if (cookie->file->failed()) return 0;
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(cookie->fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            cookie->file->recordError(n < 0 ? errno : ENOSPC);
-            return 0;
-        }
-        done += static_cast<size_t>(n);
+    if (int error = writeAll(cookie->fd, bytes, count)) {
+        cookie->file->recordError(error);
+        return 0;
     }
     return static_cast<ssize_t>(count);
 }
@@ -182,10 +144,12 @@ int cookieClose(void* c) {
 
 }  // namespace
 
-bool identifyTarget(const std::string& path, Accept accept, FileIdentity& identity, std::string& error) {
+bool identifyTarget(const std::string& path, Accept accept, FileIdentity& identity, std::string& error,
+                    std::string* folder) {
     Resolved r;
     if (!resolve(path, accept, r, error)) return false;
     identity = {};
+    if (folder != nullptr) *folder = r.stream ? std::string() : folderOf(r.target);
     if (r.exists) {
         identity.device = r.st.st_dev;
         identity.inode = r.st.st_ino;
@@ -202,7 +166,22 @@ bool identifyTarget(const std::string& path, Accept accept, FileIdentity& identi
     return true;
 }
 
+int writeAll(int fd, const void* bytes, size_t count) {
+    const char* at = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, at + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 OutputFile::~OutputFile() { abandon(); }
+
+std::string OutputFile::cannot(const std::string& reason) const { return file_output::cannot(path_, reason); }
 
 bool OutputFile::create(const std::string& path, std::string& error, Accept accept) {
     abandon();
@@ -210,46 +189,76 @@ bool OutputFile::create(const std::string& path, std::string& error, Accept acce
     if (accept == Accept::folder) accept = Accept::regularFile;
     if (!resolve(path, accept, r, error)) return false;
     path_ = path;
-    target_ = r.target;
-    errorNumber_ = 0;
-    errorText_.clear();
     inPlace_ = r.stream;
     if (inPlace_) {
-        temporary_.clear();
         // A FIFO opened without blocking fails at once when nothing reads it,
         // instead of waiting for a reader that may never come.
-        fd_ = ::open(target_.c_str(),
+        fd_ = ::open(r.target.c_str(),
                      O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (S_ISREG(r.st.st_mode) ? O_APPEND : 0));
         if (fd_ < 0) {
-            error = cannot(path, errno == ENXIO && S_ISFIFO(r.st.st_mode)
-                                     ? "nothing reads the FIFO (start its reader first)"
-                                     : std::strerror(errno));
+            error = cannot(errno == ENXIO && S_ISFIFO(r.st.st_mode) ? "nothing reads the FIFO (start its reader first)"
+                                                                      : std::strerror(errno));
+            path_.clear();
             return false;
         }
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    } else {
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            temporary_ = temporaryNameFor(target_);
-            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        if (fd_ < 0) {
-            error = cannot(path, std::strerror(errno));
-            temporary_.clear();
-            return false;
-        }
-        // A replaced file keeps its permissions.
-        if (r.exists) fchmod(fd_, r.st.st_mode & 07777);
+        return openStream(error);
     }
+    folder_ = folderOf(r.target);
+    targetName_ = nameOf(r.target);
+    folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!createTemporary(r.target.find('/') != std::string::npos, "", error)) return false;
+    // A replaced file keeps its permissions.
+    if (r.exists) fchmod(fd_, r.st.st_mode & 07777);
+    return openStream(error);
+}
+
+bool OutputFile::createScratch(const OutputFile& beside, const std::string& role, std::string& error) {
+    abandon();
+    if (beside.folderFd_ < 0) {
+        error = beside.cannot("it has no folder for its " + role);
+        return false;
+    }
+    path_ = beside.path_;
+    folder_ = beside.folder_;
+    targetName_ = beside.targetName_;
+    folderFd_ = fcntl(beside.folderFd_, F_DUPFD_CLOEXEC, 0);
+    if (!createTemporary(beside.temporary_.find('/') != std::string::npos, role, error)) return false;
+    path_ = temporary_;
+    scratch_ = true;
+    return openStream(error);
+}
+
+bool OutputFile::createTemporary(bool withFolder, const std::string& role, std::string& error) {
+    for (int attempt = 0; folderFd_ >= 0 && attempt < 100 && fd_ < 0; ++attempt) {
+        temporaryName_ = temporaryName(targetName_, role);
+        fd_ = ::openat(folderFd_, temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        error = cannot((role.empty() ? "" : "its " + role + ": ") + std::strerror(errno));
+        temporaryName_.clear();
+        abandon();
+        return false;
+    }
+    temporary_ = (withFolder ? folder_ + "/" : std::string()) + temporaryName_;
+    // Held while the file is written: a later run does not take it for a leftover.
+    flock(fd_, LOCK_EX | LOCK_NB);
+    return true;
+}
+
+bool OutputFile::openStream(std::string& error) {
+    errorNumber_ = 0;
+    errorText_.clear();
+    placement_ = Placement::none;
     auto* cookie = new Cookie{this, fd_};
     stream_ = fopencookie(cookie, "w", cookie_io_functions_t{nullptr, cookieWrite, cookieSeek, cookieClose});
     if (stream_ == nullptr) {
         delete cookie;
-        error = cannot(path, std::strerror(errno));
+        error = cannot(std::strerror(errno));
         ::close(fd_);
         fd_ = -1;
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-        temporary_.clear();
+        abandon();
         return false;
     }
     std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
@@ -262,7 +271,7 @@ void OutputFile::recordError(int errorNumber) {
 
 std::string OutputFile::error() const {
     if (errorNumber_ == 0) return {};
-    return cannot(path_, errorText_.empty() ? std::strerror(errorNumber_) : errorText_);
+    return cannot(errorText_.empty() ? std::strerror(errorNumber_) : errorText_);
 }
 
 bool OutputFile::write(const void* bytes, size_t count) {
@@ -295,19 +304,103 @@ bool OutputFile::close(std::string& error) {
     return true;
 }
 
+bool OutputFile::check(std::string& error) const {
+    if (path_.empty() || inPlace_) return true;
+    if (scratch_) {
+        error = cannot("a scratch file is never committed");
+        return false;
+    }
+    // The folder as opened, its path, and the temporary in it: a folder
+    // moved or removed during the run, or one that became read-only, fails
+    // here before anything is renamed.
+    struct stat opened, named, temporary;
+    if (fstat(folderFd_, &opened) != 0 || stat(folder_.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+        error = cannot("its folder " + folder_ + " was moved or removed during the run");
+        return false;
+    }
+    if (fstatat(folderFd_, temporaryName_.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(temporary.st_mode)) {
+        error = cannot("its temporary file " + temporary_ + " was removed during the run");
+        return false;
+    }
+    if (faccessat(folderFd_, ".", W_OK, AT_EACCESS) != 0) {
+        error = cannot(folder_ + ": " + std::strerror(errno));
+        return false;
+    }
+    struct stat target;
+    if (fstatat(folderFd_, targetName_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(target.st_mode)) {
+        error = cannot("a folder of that name was made during the run");
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::place(std::string& error, bool onlyUndoable) {
+    placement_ = Placement::none;
+    if (path_.empty() || inPlace_) return true;
+    const char* from = temporaryName_.c_str();
+    const char* to = targetName_.c_str();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Over an old file the two are exchanged, so that the old one can be put back.
+        if (renameat2(folderFd_, from, folderFd_, to, RENAME_EXCHANGE) == 0) {
+            placement_ = Placement::exchanged;
+            return true;
+        }
+        if (errno == ENOENT) {
+            if (renameat2(folderFd_, from, folderFd_, to, RENAME_NOREPLACE) == 0 ||
+                (errno == EINVAL && renameat(folderFd_, from, folderFd_, to) == 0)) {
+                placement_ = Placement::created;
+                return true;
+            }
+            if (errno == EEXIST) continue;  // a file came meanwhile: exchange with it
+        } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+            // A file system that cannot exchange (NFS, FAT): the old file is lost on rename.
+            if (onlyUndoable) return true;
+            if (renameat(folderFd_, from, folderFd_, to) == 0) {
+                placement_ = Placement::replaced;
+                return true;
+            }
+        }
+        break;
+    }
+    error = cannot(std::strerror(errno));
+    return false;
+}
+
+bool OutputFile::undo() {
+    switch (placement_) {
+    case Placement::none:
+        return true;
+    case Placement::exchanged:
+        if (renameat2(folderFd_, temporaryName_.c_str(), folderFd_, targetName_.c_str(), RENAME_EXCHANGE) != 0)
+            return false;
+        break;
+    case Placement::created:
+        if (renameat(folderFd_, targetName_.c_str(), folderFd_, temporaryName_.c_str()) != 0) return false;
+        break;
+    case Placement::replaced:
+        return false;
+    }
+    placement_ = Placement::none;
+    return true;
+}
+
+void OutputFile::settle() {
+    // What now has the temporary name is the old file an exchange kept.
+    if (placement_ == Placement::exchanged) unlinkat(folderFd_, temporaryName_.c_str(), 0);
+    if (placement_ != Placement::none || inPlace_) temporaryName_.clear();
+    placement_ = Placement::none;
+    abandon();
+}
+
 bool OutputFile::commit(std::string& error) {
     if (path_.empty()) return true;
-    if (!close(error)) {
+    if (!close(error) || !check(error) || !place(error)) {
         abandon();
         return false;
     }
-    if (!inPlace_ && rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error = cannot(path_, std::strerror(errno));
-        abandon();
-        return false;
-    }
-    temporary_.clear();
-    path_.clear();
+    settle();
     return true;
 }
 
@@ -317,9 +410,19 @@ void OutputFile::abandon() {
         stream_ = nullptr;
         fd_ = -1;
     }
-    if (!temporary_.empty()) unlink(temporary_.c_str());
+    // Removed through the folder as it was opened, wherever it has moved.
+    if (!temporaryName_.empty() && folderFd_ >= 0 && placement_ == Placement::none)
+        unlinkat(folderFd_, temporaryName_.c_str(), 0);
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
+    temporaryName_.clear();
     temporary_.clear();
+    targetName_.clear();
+    folder_.clear();
     path_.clear();
+    placement_ = Placement::none;
+    inPlace_ = false;
+    scratch_ = false;
 }
 
 }  // namespace file_output

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The outputs of one run of a program, written together: no two on one file,
 // and none renamed into place until every one of them was written without
-// error. A failed run leaves every target as it was.
+// error. A failed run leaves every target as it was: the commit renames only
+// once every temporary is complete and every folder checked, and a rename
+// that still fails puts back what the earlier ones replaced (or, where a
+// file system cannot exchange two files, says which were replaced).
+//
+// Claiming a folder's first output removes the temporaries a process that is
+// gone left there (temporary_names.h).
 #pragma once
 
 #include <memory>
@@ -9,6 +15,7 @@
 #include <vector>
 
 #include "host/file_output/output_file.h"
+#include "host/file_output/output_folder.h"
 
 namespace file_output {
 
@@ -21,6 +28,8 @@ public:
     // Claims `path` and creates its temporary file; nullptr with the error.
     OutputFile* create(const std::string& what, const std::string& path, std::string& error,
                        Accept accept = Accept::regularFile);
+    // Claims the folder `path` and creates its temporary folder; nullptr with the error.
+    OutputFolder* createFolder(const std::string& what, const std::string& path, std::string& error);
 
     // The first write error of any output, or empty.
     std::string firstError() const;
@@ -39,8 +48,13 @@ private:
         std::string path;
         FileIdentity identity;
     };
+    void removeStaleTemporaries(const std::string& folder);
+    bool commitAll(std::string& error);
+
     std::vector<Claim> claims_;
     std::vector<std::unique_ptr<OutputFile>> files_;
+    std::vector<std::unique_ptr<OutputFolder>> folders_;
+    std::vector<FileIdentity> cleaned_;  // the folders whose leftovers were removed
 };
 
 // A whole file's bytes, for programs that make their outputs in memory.

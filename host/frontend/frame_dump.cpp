@@ -7,34 +7,26 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/file_output/output_file.h"
 #include "host/frontend/png_writer.h"
 
 namespace frontend {
 namespace {
 
-// frame_ followed by digits: a frame of ours, finished (.png) or not (.part).
+// frame_ followed by digits and .png: a frame of ours.
 bool isFrameName(const char* name) {
     if (std::strncmp(name, "frame_", 6) != 0) return false;
     const char* p = name + 6;
     if (*p < '0' || *p > '9') return false;
     while (*p >= '0' && *p <= '9') ++p;
-    return std::strncmp(p, ".png", 4) == 0;
+    return std::strcmp(p, ".png") == 0;
 }
 
 }  // namespace
 
-bool FrameDump::open(const std::string& folder, std::string& error) {
+bool FrameDump::open(file_output::OutputGroup& group, const std::string& folder, std::string& error) {
+    folder_ = nullptr;
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0) {
-        if (mkdir(folder.c_str(), 0777) != 0) {
-            error = "cannot write frames to " + folder + ": " + std::strerror(errno);
-            return false;
-        }
-    } else if (!S_ISDIR(st.st_mode)) {
-        error = "cannot write frames to " + folder + ": it is not a folder";
-        return false;
-    } else {
+    if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         DIR* dir = opendir(folder.c_str());
         if (dir == nullptr) {
             error = "cannot write frames to " + folder + ": " + std::strerror(errno);
@@ -54,11 +46,10 @@ bool FrameDump::open(const std::string& folder, std::string& error) {
             return false;
         }
     }
-    folder_ = folder;
+    folder_ = group.createFolder("--frames", folder, error);
     number_ = 0;
     png_.clear();
-    error_.clear();
-    return true;
+    return folder_ != nullptr;
 }
 
 bool FrameDump::mayWrite(const std::string& frames, const std::string& path) {
@@ -74,12 +65,8 @@ void FrameDump::frame(const machine::Frame& frame, bool changed) {
     if (!isOpen() || failed()) return;
     if (changed || png_.empty()) png_ = encodePng(frame.width, frame.height, frame.pixels.data());
     char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(++number_));
-    file_output::OutputFile file;
-    std::string error;
-    if (!file.create(folder_ + name, error) || !file.write(png_.data(), png_.size()) || !file.commit(error)) {
-        error_ = error.empty() ? file.error() : error;
-    }
+    std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(++number_));
+    folder_->writeFile(name, png_.data(), png_.size());
 }
 
 }  // namespace frontend

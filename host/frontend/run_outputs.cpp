@@ -2,6 +2,7 @@
 #include "host/frontend/run_outputs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/assetkit/file_bytes.h"
 #include "host/frontend/png_writer.h"
@@ -53,6 +54,13 @@ bool RunOutputs::openFiles(const Options& options, std::string& error) {
         return false;
     }
     if (!options.recordPath.empty()) {
+        std::string protocol = VideoRecorder::protocolOf(options.recordPath);
+        if (!protocol.empty()) {
+            error = "--record " + options.recordPath + ": ffmpeg would take \"" + protocol + ":\" for its " +
+                    protocol + " protocol; --record writes only files, named as given (for a file of this name, give ./" +
+                    options.recordPath + ")";
+            return false;
+        }
         if (!videoFormatFor(options.recordPath)) {
             error = "--record " + options.recordPath + ": the name must end in one of " + videoFormatNames() +
                     ", which say the container to write";
@@ -61,6 +69,22 @@ bool RunOutputs::openFiles(const Options& options, std::string& error) {
         if (!VideoRecorder::ffmpegAvailable()) {
             error = "--record needs ffmpeg, and there is no ffmpeg on PATH (install it, e.g. apt-get install ffmpeg)";
             return false;
+        }
+    }
+
+    // No output on a name the frame dump takes.
+    if (!options.framesDirectory.empty()) {
+        std::vector<std::pair<const char*, std::string>> named = {{"--wav", options.wavPath},
+                                                                  {"--trace", options.tracePath},
+                                                                  {"--ansi", options.endScreenAnsiPath},
+                                                                  {"--record", options.recordPath}};
+        for (const ScreenshotRequest& s : options.screenshots) named.push_back({"--screenshot", s.path});
+        for (const auto& [option, path] : named) {
+            if (!path.empty() && FrameDump::mayWrite(options.framesDirectory, path)) {
+                error = path + " is one of the names of the frames, given for both --frames and " + option +
+                        "; give " + option + " another name";
+                return false;
+            }
         }
     }
 
@@ -88,21 +112,10 @@ bool RunOutputs::openFiles(const Options& options, std::string& error) {
     }
     file_output::OutputFile* video = nullptr;
     if (!options.recordPath.empty() && !(video = group_.create("--record", options.recordPath, error))) return false;
-    if (!options.framesDirectory.empty() && !group_.claim("--frames", options.framesDirectory, Accept::folder, error)) {
-        return false;
-    }
+    if (!options.framesDirectory.empty() && !frames_.open(group_, options.framesDirectory, error)) return false;
     // Every name is good: now the writers start.
     if (wav && !wav_.open(*wav, machine::SoundBlaster::sampleRateHz, error)) return false;
     if (video && !video_.open(*video, machine::SoundBlaster::sampleRateHz, error)) return false;
-    for (const Screenshot& s : pending_) {
-        if (!options.framesDirectory.empty() && FrameDump::mayWrite(options.framesDirectory, s.request.path)) {
-            error = s.request.path +
-                    " is one of the names of the frames, given for both --frames and --screenshot; "
-                    "give the screenshot another name";
-            return false;
-        }
-    }
-    if (!options.framesDirectory.empty() && !frames_.open(options.framesDirectory, error)) return false;
     return true;
 }
 
@@ -177,6 +190,7 @@ bool RunOutputs::finish(machine::Machine& machine, bool endScreenShown, std::str
         machine.trace().attach(nullptr);
         trace_ = nullptr;
     }
+    frames_.close();
     if (!error.empty()) {
         group_.abandon();
         return false;
@@ -189,6 +203,7 @@ void RunOutputs::abandon() {
     video_.abandon();
     trace_ = nullptr;
     ansi_ = nullptr;
+    frames_.close();
     group_.abandon();
     pending_.clear();
 }

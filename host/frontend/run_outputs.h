@@ -4,7 +4,7 @@
 // file (as a temporary file beside its target) before the run starts, so that
 // a bad one is reported with nothing written; no two outputs may be one file.
 // finish() renames them all into place only when every one was written
-// without error; the frame dump's files appear one by one as they are made.
+// without error, the frame dump's folder of files with them.
 #pragma once
 
 #include <cstdio>

@@ -56,13 +56,16 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // Runs ffmpeg with `args` in a process group of its own, so that the
 // terminal's Ctrl+C reaches only the loader. Its standard input is `stdinFd`
 // (or /dev/null when -1), its standard output /dev/null (ours carries the
-// program's own output), its standard error `stderrFd` or ours when -1.
-pid_t spawnFfmpeg(const std::vector<std::string>& args, int stdinFd, int closeInChild, int stderrFd = -1) {
+// program's own output) unless `withStdout`, then both its standard output
+// and error go to `stderrFd`; its standard error is `stderrFd`, or ours when -1.
+pid_t spawnFfmpeg(const std::vector<std::string>& args, int stdinFd, int closeInChild, int stderrFd = -1,
+                  bool withStdout = false) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (withStdout && stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, STDOUT_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
     if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
     posix_spawnattr_t attributes;
@@ -93,14 +96,15 @@ bool waitOk(pid_t pid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Runs ffmpeg to the end; false with what it wrote to its standard error.
-bool runFfmpeg(const std::vector<std::string>& args, std::string& said) {
+// Runs ffmpeg to the end; false with what it wrote to its standard error
+// (and its standard output, `withStdout`).
+bool runFfmpeg(const std::vector<std::string>& args, std::string& said, bool withStdout = false) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         said = std::strerror(errno);
         return false;
     }
-    pid_t pid = spawnFfmpeg(args, -1, -1, fds[1]);
+    pid_t pid = spawnFfmpeg(args, -1, -1, fds[1], withStdout);
     close(fds[1]);
     said.clear();
     char buffer[512];
@@ -120,6 +124,31 @@ bool runFfmpeg(const std::vector<std::string>& args, std::string& said) {
 }
 
 const std::vector<std::string> quiet = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+
+// A path as ffmpeg must take it: a file, never a URL. ffmpeg reads a leading
+// "word:" as a protocol (tee:, md5:, pipe:, ...), so every path it is given
+// goes through its file protocol.
+std::string asFile(const std::string& path) { return "file:" + path; }
+
+// The protocols this ffmpeg knows: the indented names `ffmpeg -protocols` lists.
+const std::vector<std::string>& ffmpegProtocols() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> found;
+        std::string listed;
+        if (!runFfmpeg({"-hide_banner", "-protocols"}, listed, true)) return found;
+        size_t at = 0;
+        while (at < listed.size()) {
+            size_t end = listed.find('\n', at);
+            if (end == std::string::npos) end = listed.size();
+            std::string line = listed.substr(at, end - at);
+            size_t first = line.find_first_not_of(' ');
+            if (first != std::string::npos && first > 0) found.push_back(line.substr(first));
+            at = end + 1;
+        }
+        return found;
+    }();
+    return names;
+}
 
 }  // namespace
 
@@ -154,6 +183,20 @@ void scaleToRgb(int fromWidth, int fromHeight, const uint32_t* pixels, int toWid
     }
 }
 
+std::string VideoRecorder::protocolOf(const std::string& path) {
+    // ffmpeg's URL scheme: letters, digits, + - . up to the first colon.
+    size_t colon = path.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    std::string scheme = path.substr(0, colon);
+    if (scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") !=
+        std::string::npos)
+        return {};
+    for (const std::string& p : ffmpegProtocols()) {
+        if (p == scheme) return scheme;
+    }
+    return {};
+}
+
 bool VideoRecorder::ffmpegAvailable() {
     const char* path = std::getenv("PATH");
     if (!path) return false;
@@ -184,7 +227,7 @@ bool VideoRecorder::open(file_output::OutputFile& target, int sampleRateHz, std:
         return false;
     }
     target_ = &target;
-    if (!videoPart_.create(target.path() + ".video", error) || !audioPart_.create(target.path() + ".audio", error)) {
+    if (!videoPart_.createScratch(target, "video", error) || !audioPart_.createScratch(target, "audio", error)) {
         abandon();
         return false;
     }
@@ -196,14 +239,14 @@ bool VideoRecorder::open(file_output::OutputFile& target, int sampleRateHz, std:
         runFfmpeg(quiet +
                       std::vector<std::string>{"-f", "lavfi", "-i", "color=c=black:s=640x480:r=60:d=0.05", "-pix_fmt",
                                                "yuv420p"} +
-                      format_->videoCodec + std::vector<std::string>{"-f", "matroska", videoPart_.temporaryPath()},
+                      format_->videoCodec + std::vector<std::string>{"-f", "matroska", asFile(videoPart_.temporaryPath())},
                   said) &&
         runFfmpeg(quiet +
-                      std::vector<std::string>{"-i", videoPart_.temporaryPath(), "-f", "lavfi", "-i",
+                      std::vector<std::string>{"-i", asFile(videoPart_.temporaryPath()), "-f", "lavfi", "-i",
                                                "anullsrc=r=" + std::to_string(sampleRateHz) + ":cl=mono", "-t", "0.05",
                                                "-map", "0:v", "-map", "1:a", "-c:v", "copy"} +
                       format_->muxOptions + format_->audioCodec + muxedAudioRate +
-                      std::vector<std::string>{"-f", format_->muxer, target.temporaryPath()},
+                      std::vector<std::string>{"-f", format_->muxer, asFile(target.temporaryPath())},
                   said);
     if (!tried) {
         error = "cannot record " + target.path() + ": this ffmpeg cannot write " + format_->description +
@@ -226,7 +269,7 @@ bool VideoRecorder::open(file_output::OutputFile& target, int sampleRateHz, std:
         quiet +
             std::vector<std::string>{"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate",
                                      std::to_string(framesPerSecond), "-i", "pipe:0", "-pix_fmt", "yuv420p"} +
-            format_->videoCodec + std::vector<std::string>{"-f", "matroska", videoPart_.temporaryPath()},
+            format_->videoCodec + std::vector<std::string>{"-f", "matroska", asFile(videoPart_.temporaryPath())},
         fds[0], fds[1]);
     close(fds[0]);
     if (encoder_ <= 0) {
@@ -292,10 +335,11 @@ bool VideoRecorder::finish(machine::Nanoseconds endTime, std::string& error) {
     std::string said;
     if (ok) {
         ok = runFfmpeg(quiet +
-                           std::vector<std::string>{"-i", videoPart_.temporaryPath(), "-i", audioPart_.temporaryPath(),
+                           std::vector<std::string>{"-i", asFile(videoPart_.temporaryPath()), "-i",
+                                                    asFile(audioPart_.temporaryPath()),
                                                     "-map", "0:v", "-map", "1:a", "-c:v", "copy"} +
                            format_->muxOptions + format_->audioCodec + muxedAudioRate +
-                           std::vector<std::string>{"-f", format_->muxer, target_->temporaryPath()},
+                           std::vector<std::string>{"-f", format_->muxer, asFile(target_->temporaryPath())},
                        said);
     }
     std::string path = target_->path();

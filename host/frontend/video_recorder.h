@@ -2,7 +2,8 @@
 // A video of the run with its sound, made by ffmpeg. Frames go down a pipe to
 // an ffmpeg that encodes them into a scratch file beside the target, the
 // sound into a scratch WAV beside it; finish() muxes the two into the
-// target's temporary file, which its output group renames into place.
+// target's temporary file, which its output group renames into place. Every
+// path reaches ffmpeg as "file:PATH", never as a URL.
 //
 // The container follows the name (.mp4, .mkv, .mov, .webm, .avi) and the
 // codecs follow the container; open() tries the whole chain on a moment of
@@ -53,6 +54,11 @@ public:
 
     // Whether an ffmpeg can be found on PATH.
     static bool ffmpegAvailable();
+    // The protocol ffmpeg would take `path` for ("pipe" for "pipe:1.mp4"), or
+    // empty. The recorder hands ffmpeg every path through its file protocol,
+    // so such a name would make a file of that name, not what ffmpeg makes
+    // of the URL; the caller refuses it.
+    static std::string protocolOf(const std::string& path);
 
     VideoRecorder() = default;
     ~VideoRecorder();  // abandons an unfinished recording

@@ -4,6 +4,8 @@
 // planted at temporary names, two outputs on one file, full disks.
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,15 +14,19 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/file_output/output_group.h"
+#include "host/file_output/temporary_names.h"
 
 namespace {
 
@@ -300,6 +306,161 @@ TEST_F(OutputFiles, AGroupRenamesNothingUnlessEveryOutputSucceeded) {
         << error;
     EXPECT_EQ(readText(dir / "a"), "whole");
     EXPECT_EQ(readText(dir / "b"), "who");
+}
+
+TEST_F(OutputFiles, ARenameThatFailsLatePutsBackWhatTheEarlierOnesReplaced) {
+    // A file bind-mounted over a target (as into a container) cannot be
+    // renamed over: EBUSY, which no check before the renames can foresee.
+    writeText(dir / "a", "old a");
+    writeText(dir / "busy", "old busy");
+    writeText(dir / "elsewhere", "mounted");
+    if (mount((dir / "elsewhere").c_str(), (dir / "busy").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here";
+    fullDisk = dir / "busy";  // unmounted by TearDown
+    OutputGroup group;
+    std::string error;
+    OutputFile* a = group.create("A", dir / "a", error);
+    OutputFile* fresh = group.create("NEW", dir / "new", error);
+    OutputFile* busy = group.create("B", dir / "busy", error);
+    ASSERT_TRUE(a && fresh && busy) << error;
+    a->write("new a", 5);
+    fresh->write("new", 3);
+    busy->write("new busy", 8);
+    EXPECT_FALSE(group.commit(error));
+    EXPECT_NE(error.find("cannot write " + (dir / "busy").string() + ": Device or resource busy"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("nothing was replaced"), std::string::npos) << error;
+    EXPECT_EQ(readText(dir / "a"), "old a");
+    EXPECT_FALSE(fs::exists(dir / "new"));
+    EXPECT_EQ(readText(dir / "busy"), "mounted");
+    EXPECT_EQ(strayFiles({"a", "busy", "elsewhere"}), std::vector<std::string>{});
+}
+
+TEST_F(OutputFiles, AFolderOfFilesAppearsWholeOrNotAtAll) {
+    // Into a folder not there yet: it appears at the commit, by one rename.
+    {
+        file_output::OutputFolder folder;
+        std::string error;
+        ASSERT_TRUE(folder.create(dir / "frames", error)) << error;
+        EXPECT_TRUE(folder.writeFile("f1", "one", 3));
+        EXPECT_TRUE(folder.writeFile("f2", "two", 3));
+        EXPECT_FALSE(fs::exists(dir / "frames"));
+        ASSERT_TRUE(folder.commit(error)) << error;
+        EXPECT_EQ(readText(dir / "frames" / "f2"), "two");
+        EXPECT_EQ(strayFiles({"frames"}), std::vector<std::string>{});
+    }
+    // Into a folder that holds other files: they stay; a file of one of the
+    // new names made meanwhile is not replaced, and then none is moved in.
+    fs::create_directory(dir / "kept");
+    writeText(dir / "kept" / "notes", "notes");
+    file_output::OutputFolder folder;
+    std::string error;
+    ASSERT_TRUE(folder.create(dir / "kept", error)) << error;
+    EXPECT_TRUE(folder.writeFile("f1", "one", 3));
+    EXPECT_TRUE(folder.writeFile("f2", "two", 3));
+    writeText(dir / "kept" / "f2", "theirs");
+    EXPECT_FALSE(folder.commit(error));
+    EXPECT_NE(error.find("kept/f2: File exists"), std::string::npos) << error;
+    std::vector<std::string> inside;
+    for (const auto& e : fs::directory_iterator(dir / "kept")) inside.push_back(e.path().filename());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"f2", "notes"}));
+    EXPECT_EQ(readText(dir / "kept" / "f2"), "theirs");
+    fs::remove(dir / "kept" / "f2");
+    ASSERT_TRUE(folder.create(dir / "kept", error)) << error;
+    EXPECT_TRUE(folder.writeFile("f1", "one", 3));
+    ASSERT_TRUE(folder.commit(error)) << error;
+    EXPECT_EQ(readText(dir / "kept" / "f1"), "one");
+    EXPECT_EQ(readText(dir / "kept" / "notes"), "notes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "kept"), {}), 2);
+}
+
+TEST_F(OutputFiles, TemporaryNamesFitAndNameTheirProcess) {
+    for (const std::string& name : {std::string("a.wav"), std::string(255, 'n')}) {
+        for (const char* role : {"", "video"}) {
+            std::string temporary = file_output::temporaryName(name, role);
+            EXPECT_LE(temporary.size(), 255u);
+            EXPECT_EQ(temporary.compare(0, 5, name, 0, 5), 0) << temporary;
+            EXPECT_EQ(file_output::temporaryOwner(temporary), getpid()) << temporary;
+        }
+    }
+    for (const char* other : {"a.wav", "a.wav.part", "a.loader-12-abcdefgh.wav", "a.loader--abcdefgh.part",
+                              "a.loader-12-abcdefg.part", "a.loader-12-ABCDEFGH.part", "a.loader-x-abcdefgh.part"})
+        EXPECT_EQ(file_output::temporaryOwner(other), 0) << other;
+}
+
+// A process ID that no process has now.
+pid_t goneProcess() {
+    for (pid_t pid = 4000000;; --pid)
+        if (kill(pid, 0) != 0 && errno == ESRCH) return pid;
+}
+
+TEST_F(OutputFiles, LeftoversOfProcessesThatAreGoneAreRemovedAndNothingElse) {
+    const std::string gone = ".loader-" + std::to_string(goneProcess()) + "-abcdefgh.part";
+    const std::string alive = ".loader-" + std::to_string(getppid()) + "-abcdefgh.part";
+    writeText(dir / ("a.wav" + gone), "stale");
+    fs::create_directory(dir / ("frames" + gone));
+    writeText(dir / ("frames" + gone) / "frame_000001.png", "stale");
+    writeText(dir / ("b.wav" + alive), "being written");
+    writeText(dir / ("c.wav" + gone), "locked by a process in another PID namespace");
+    int locked = open((dir / ("c.wav" + gone)).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(locked, LOCK_EX), 0);
+    writeText(dir / "victim", "precious");
+    fs::create_symlink(dir / "victim", dir / ("link" + gone));
+    fs::create_directory(dir / ("deep" + gone));
+    fs::create_directory(dir / ("deep" + gone) / "inner");
+    writeText(dir / "a.wav.part", "someone else's");
+    std::vector<std::string> removed = file_output::removeStaleTemporaries(dir);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"a.wav" + gone, "frames" + gone}));
+    EXPECT_EQ(strayFiles({"b.wav" + alive, "c.wav" + gone, "victim", "link" + gone, "deep" + gone, "a.wav.part"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(readText(dir / "victim"), "precious");
+    close(locked);
+}
+
+// Signals arrive while the stream waits on a full pipe: each write(2) then
+// returns having written part of its bytes, and every byte must still go.
+TEST_F(OutputFiles, ShortWritesToAPipeLoseNothing) {
+    fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETFL, 0);
+    struct sigaction interrupt {}, before {};
+    interrupt.sa_handler = [](int) {};  // no SA_RESTART: a blocked write returns what it wrote
+    sigaction(SIGUSR1, &interrupt, &before);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(fifo, error, Accept::regularFileOrStream)) << error;
+    std::string sent;
+    for (int i = 0; sent.size() < (4 << 20); ++i) sent += std::to_string(i) + ",";
+    std::string received;
+    std::thread drain([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) != 0;) {
+            if (n > 0) received.append(buffer, static_cast<size_t>(n));
+            if (received.size() % (64 << 10) < sizeof buffer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::atomic<bool> writing{true};
+    pthread_t writer = pthread_self();
+    std::thread signaller([&] {
+        while (writing) {
+            pthread_kill(writer, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (size_t at = 0; at < sent.size(); at += 100000) file.write(sent.data() + at, std::min<size_t>(100000, sent.size() - at));
+    bool committed = file.commit(error);
+    writing = false;
+    signaller.join();
+    drain.join();
+    sigaction(SIGUSR1, &before, nullptr);
+    close(reader);
+    EXPECT_TRUE(committed) << error;
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
 }
 
 }  // namespace

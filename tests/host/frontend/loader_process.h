@@ -26,7 +26,8 @@ struct Outcome {
 };
 
 // Runs to the end with no display; `environment` is put before the command
-// (VAR=value ...), `redirect` after it (e.g. ">/dev/full").
+// (VAR=value ..., or env's own options: -C DIR runs it in DIR), `redirect`
+// after it (e.g. ">/dev/full").
 Outcome run(const std::string& dir, const std::vector<std::string>& args, const std::string& environment = "",
             const std::string& redirect = "");
 

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,7 @@ TEST_F(Outputs, OneFileForTwoOutputsIsRefusedNamingBoth) {
         {{"--ansi", path("end"), "--wav", dir + "/./end"}, "--wav", "--ansi"},
         {{"--frames", path("f"), "--trace", path("f")}, "--trace", "--frames"},
         {{"--frames", dir, "--screenshot", path("frame_000002.png") + "@1"}, "--frames", "--screenshot"},
+        {{"--frames", dir, "--trace", path("frame_000005.png")}, "--frames", "--trace"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -177,10 +180,14 @@ TEST_F(Outputs, WriteErrorsEndTheRunWithTheirReason) {
         std::vector<std::string> args;
         std::vector<std::string> left;  // what stays on the disk
     };
+    mkdir((small + "/kept").c_str(), 0777);
     const std::vector<Case> cases = {
-        {{"--frames", small + "/frames"}, {"frames"}},
-        {{"--wav", small + "/s.wav", "--sound", "sb", "--keys", "esc@20"}, {}},
-        {{"--trace", small + "/t.txt", "--keys", "esc@20"}, {}},
+        // The frames written before the disk filled are not left behind, in
+        // a new folder or in one that was there.
+        {{"--frames", small + "/frames"}, {"kept"}},
+        {{"--frames", small + "/kept"}, {"kept"}},
+        {{"--wav", small + "/s.wav", "--sound", "sb", "--keys", "esc@20"}, {"kept"}},
+        {{"--trace", small + "/t.txt", "--keys", "esc@20"}, {"kept"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -189,8 +196,13 @@ TEST_F(Outputs, WriteErrorsEndTheRunWithTheirReason) {
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(filesIn(small), c.left);
-        std::system(("rm -rf " + quote(small) + "/*").c_str());
+        EXPECT_EQ(filesIn(small + "/kept"), std::vector<std::string>{});
     }
+    // So the next run into the folder is no second run: a short one fits.
+    Outcome again = run(dir, {"--headless", "--max-time", "0.4", "--sound", "none", "--no-end-screen", "--frames",
+                              small + "/kept"});
+    EXPECT_EQ(again.status, 4) << again.err;
+    EXPECT_GT(filesIn(small + "/kept").size(), 20u);
 }
 
 TEST_F(Outputs, AClosedStandardOutputKeepsTheProgramsTextOutOfTheFiles) {
@@ -205,6 +217,94 @@ TEST_F(Outputs, ANameAsLongAsTheFileSystemAllows) {
     Outcome r = run(dir, with(quick, {"--wav", path(name)}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(wavOf(path(name)).sizesAgree());
+}
+
+TEST_F(Outputs, ARecordNameIsAFileNeverAnFfmpegUrl) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "needs ffmpeg and ffprobe (scripts/deps.sh installs them)";
+    std::FILE* victim = std::fopen(path("victim.mkv").c_str(), "w");
+    std::fputs("VICTIM", victim);
+    std::fclose(victim);
+    // A leading word and colon that ffmpeg takes for one of its protocols:
+    // refused with how to name such a file, nothing written anywhere.
+    for (const char* name : {"tee:victim.mkv|y.mkv", "md5:victim.mkv", "file:x.mp4", "pipe:1.mp4", "cache:x"}) {
+        SCOPED_TRACE(name);
+        Outcome r = run(dir, with(quick, {"--hold", "0", "--record", name}), "-C " + quote(dir));
+        EXPECT_EQ(r.status, 2);
+        std::string protocol(name, std::strchr(name, ':'));
+        EXPECT_NE(r.err.find("its " + protocol + " protocol"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("give ./" + std::string(name)), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(path("victim.mkv")), "VICTIM");
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{"victim.mkv"});
+    }
+    // Colons elsewhere, or a protocol's name past ./, are a file's name; a
+    // folder with the name of the recording's scratch file is no obstacle,
+    // and neither is a name as long as the file system allows (the
+    // recording's and the WAV's scratch names are cut to fit).
+    mkdir(path("z.mkv.video").c_str(), 0777);
+    mkdir(path("z.mkv.audio").c_str(), 0777);
+    struct Named {
+        std::string video, sound;
+    };
+    const std::vector<Named> names = {
+        {"./pipe:1.mp4", "pipe:2.wav"},
+        {"12:30 show.mkv", "12:30 show.wav"},
+        {"z.mkv", "z.wav"},
+        {std::string(250, 'v') + ".mkv", std::string(250, 'w') + ".wav"},
+    };
+    for (const Named& n : names) {
+        SCOPED_TRACE(n.video.substr(0, 40));
+        // Run in the folder, so that the names reach ffmpeg as the user typed them.
+        Outcome r = run(dir, with(quick, {"--hold", "0", "--record", n.video, "--wav", n.sound}), "-C " + quote(dir));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(slurp(path(n.video)).size(), 1000u);
+        EXPECT_TRUE(wavOf(path(n.sound)).sizesAgree());
+        EXPECT_FALSE(anyPartFile(dir));
+    }
+    EXPECT_EQ(slurp(path("victim.mkv")), "VICTIM");
+    EXPECT_EQ(filesIn(path("z.mkv.video")), std::vector<std::string>{});
+}
+
+TEST_F(Outputs, AFolderMovedAwayDuringTheRunReplacesNothing) {
+    for (const char* d : {"d1", "d2"}) mkdir(path(d).c_str(), 0777);
+    std::FILE* old = std::fopen(path("d1/a.wav").c_str(), "w");
+    std::fputs("old sound", old);
+    std::fclose(old);
+    Child loader(dir, {"--headless", "--keys", "esc@12", "--no-end-screen", "--wav", path("d1/a.wav"), "--trace",
+                       path("d2/z.trace")});
+    // Once the trace's temporary file is there, its folder goes elsewhere.
+    ASSERT_TRUE(waitFor([&] { return anyPartFile(path("d2")); }));
+    ASSERT_EQ(rename(path("d2").c_str(), path("moved").c_str()), 0);
+    Outcome r = loader.wait();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("its folder " + path("d2") + " was moved or removed during the run"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(path("d1/a.wav")), "old sound");
+    EXPECT_EQ(filesIn(path("d1")), std::vector<std::string>{"a.wav"});
+    EXPECT_EQ(filesIn(path("moved")), std::vector<std::string>{}) << "the temporary is removed where it went";
+}
+
+TEST_F(Outputs, AKilledRunsTemporariesGoWithTheNextRunIntoTheirFolder) {
+    const std::string out = path("out"), frames = path("out/frames");
+    mkdir(out.c_str(), 0777);
+    mkdir(frames.c_str(), 0777);
+    Child killed(dir, {"--headless", "--keys", "a@1000000", "--max-time", "1000000", "--wav", out + "/a.wav",
+                       "--frames", frames, "--screenshot", out + "/s.png@100000"});
+    ASSERT_TRUE(waitFor([&] { return filesIn(frames).size() == 1 && filesIn(out).size() == 3; }));
+    const pid_t pid = killed.pid();
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    Outcome k = killed.wait();
+    EXPECT_EQ(k.signal, SIGKILL);
+    std::vector<std::string> left = filesIn(out);
+    ASSERT_EQ(left.size(), 3u);  // the folder, and the temporaries of the WAV and the screenshot
+    EXPECT_NE(left[0].find(".loader-" + std::to_string(pid) + "-"), std::string::npos) << left[0];
+    // A temporary of a process that still runs stays, whoever made it.
+    std::string alive = "x.wav.loader-" + std::to_string(getpid()) + "-abcdefgh.part";
+    std::fclose(std::fopen((out + "/" + alive).c_str(), "w"));
+    Outcome r = run(dir, with(quick, {"--wav", out + "/b.wav", "--frames", frames}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(filesIn(out), (std::vector<std::string>{"b.wav", "frames", alive}));
+    EXPECT_GT(filesIn(frames).size(), 30u);
+    EXPECT_FALSE(anyPartFile(frames));
 }
 
 TEST_F(Outputs, TheEndScreenIsHeldInEveryOutputThatFollowsTime) {
