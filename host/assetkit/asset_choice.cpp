@@ -2,6 +2,8 @@
 #include "host/assetkit/asset_choice.h"
 
 #include "host/assetkit/end_screen_import.h"
+#include "host/assetkit/file_bytes.h"
+#include "host/assetkit/image_decode.h"
 #include "host/assetkit/song_import.h"
 
 namespace assetkit {
@@ -16,25 +18,68 @@ bool take(const ImportReport& report, const char* option, std::vector<std::strin
     return true;
 }
 
-}  // namespace
-
-bool importChoice(const AssetChoice& choice, ImageAssets& assets, std::vector<std::string>& notes, std::string& error) {
-    PictureOptions pictureOptions;
+// The conversion's options from the choice; false when they contradict
+// each other or stand without a picture.
+bool pictureOptionsOf(const AssetChoice& choice, PictureOptions& options, std::string& error) {
+    const int ways = !choice.cycle.empty() + !choice.cycleMaskPath.empty() + !choice.cycleColours.empty();
+    if (ways > 1) {
+        error = "--cycle, --cycle-mask and --cycle-colours each choose what flows; give one of them";
+        return false;
+    }
+    if (choice.picturePath.empty() &&
+        (ways > 0 || !choice.cycleRamp.empty() || choice.convertPicture)) {
+        error = "--cycle, --cycle-mask, --cycle-colours, --ramp and --convert change a converted picture; give the "
+                "picture with --picture";
+        return false;
+    }
     if (!choice.cycleRamp.empty()) {
-        if (choice.picturePath.empty()) {
-            error = "--ramp colours a converted picture; give the picture with --picture";
-            return false;
-        }
-        if (!parseCycleRamp(choice.cycleRamp, pictureOptions.ramp, error)) {
+        if (!parseCycleRamp(choice.cycleRamp, options.ramp, error)) {
             error = "--ramp: " + error;
             return false;
         }
+        options.rampChosen = true;
     }
-    if (!choice.picturePath.empty()) {
-        PictureAsset picture;
-        if (!take(importPicture(choice.picturePath, pictureOptions, picture), "--picture", notes, error)) return false;
-        assets.picture = std::move(picture);
+    if (choice.cycle == "none") options.cycle = CycleChoice::none;
+    if (!choice.cycleColours.empty()) {
+        if (!parseColourRange(choice.cycleColours, options.cycleColours, error)) {
+            error = "--cycle-colours: " + error;
+            return false;
+        }
+        options.cycle = CycleChoice::colours;
     }
+    if (!choice.cycleMaskPath.empty()) {
+        std::vector<uint8_t> file;
+        DecodedImage mask;
+        if (!readFileBytes(choice.cycleMaskPath, file, error) ||
+            !decodePicture(choice.cycleMaskPath, file, pictureWidth, pictureHeight, mask, error)) {
+            error = "--cycle-mask: " + error;
+            return false;
+        }
+        options.cycle = CycleChoice::mask;
+        options.cycleMask = std::move(mask.image);
+        options.maskName = choice.cycleMaskPath;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool importPictureChoice(const AssetChoice& choice, PictureAsset& picture, std::vector<std::string>& notes,
+                         std::string& error) {
+    PictureOptions options;
+    if (!pictureOptionsOf(choice, options, error)) return false;
+    if (choice.picturePath.empty()) return true;
+    PictureAsset converted;
+    if (!take(importPicture(choice.picturePath, options, choice.convertPicture, converted), "--picture", notes, error))
+        return false;
+    picture = std::move(converted);
+    return true;
+}
+
+bool importChoice(const AssetChoice& choice, ImageAssets& assets, std::vector<std::string>& notes, std::string& error) {
+    PictureAsset picture;
+    if (!importPictureChoice(choice, picture, notes, error)) return false;
+    if (!choice.picturePath.empty()) assets.picture = std::move(picture);
     if (!choice.endScreenPath.empty()) {
         ansi::Screen screen;
         if (!take(importEndScreen(choice.endScreenPath, screen), "--end-screen", notes, error)) return false;

@@ -12,12 +12,20 @@ namespace assetkit {
 
 struct AssetChoice {
     std::string picturePath, endScreenPath, songPath;  // empty: the built-in asset
-    std::string cycleRamp;                             // FROM:TO for a converted picture, empty: the default
+    // The picture's conversion, each checked on its face by its option.
+    bool convertPicture = false;  // convert an indexed 640x480 PNG too
+    std::string cycle;            // "auto" or "none"; empty: auto
+    std::string cycleMaskPath;    // a picture whose white pixels flow
+    std::string cycleColours;     // FROM:TO, the colours whose pixels flow
+    std::string cycleRamp;        // FROM:TO for the flowing pixels, empty: their own colours
 };
 
 // Reads every asset named; false with `error` (prefixed by the option that
 // named the file) at the first that cannot be used. `notes` get one line per
 // note, each prefixed by its option.
 bool importChoice(const AssetChoice& choice, ImageAssets& assets, std::vector<std::string>& notes, std::string& error);
+// The picture alone (png_to_picture): the same checks and notes.
+bool importPictureChoice(const AssetChoice& choice, PictureAsset& picture, std::vector<std::string>& notes,
+                         std::string& error);
 
 }  // namespace assetkit

@@ -15,24 +15,63 @@ std::function<std::string(const std::string&)> into(std::string& target) {
 
 }  // namespace
 
-std::vector<options::Option> assetOptions(AssetChoice& choice) {
+std::vector<options::Option> pictureOptions(AssetChoice& choice) {
     using options::Takes;
+    // A colour pair checked on its face, kept as written.
+    auto colourPair = [](const char* name, std::string& target, bool range) {
+        return [name, &target, range](const std::string& value) {
+            CycleRamp ramp;
+            ColourRange colours;
+            std::string error;
+            if (range ? !parseColourRange(value, colours, error) : !parseCycleRamp(value, ramp, error))
+                return std::string(name) + ": " + error;
+            target = value;
+            return std::string();
+        };
+    };
     return {
         {"--picture", "FILE", Takes::fileName,
-         "a JPEG, PNG, GIF, WebP, BMP, TGA, SVG, TIFF or HEIF picture; an indexed "
-         "640x480 PNG is taken as it is: its pixels in palette entries 234-249 are "
-         "the ones whose colours flow in the show; any other picture is scaled to "
-         "fit 640x480 (black bars keep its aspect) and reduced to 234 colours with "
-         "dithering, entries 234-249 then hold a cycling ramp the picture does not use",
+         "a JPEG, PNG, GIF, WebP, BMP, TGA, SVG, TIFF or HEIF picture, scaled to fit "
+         "640x480 (black bars keep its aspect) and reduced to 234 colours with "
+         "dithering; the pixels that flow in the show get palette entries 234-249. "
+         "An indexed 640x480 PNG is taken as it is: its own pixels in entries "
+         "234-249 flow",
          into(choice.picturePath)},
-        {"--ramp", "FROM:TO", Takes::value, "that ramp, two hex colours (default 000c30:90ffff)",
-         [&choice](const std::string& value) {
-             CycleRamp ramp;
-             std::string error;
-             if (!parseCycleRamp(value, ramp, error)) return "--ramp: " + error;
-             choice.cycleRamp = value;
+        {"--convert", "", Takes::nothing, "convert an indexed 640x480 PNG too, instead of taking it as it is",
+         [&choice](const std::string&) {
+             choice.convertPicture = true;
              return std::string();
          }},
+        {"--cycle", "auto|none", Takes::value,
+         "what flows in a converted picture: auto (the default), its brightest and "
+         "most colourful pixels, at most one in 16, in a ramp of their own colours, "
+         "so they shimmer as the original art's neon and water do (an indexed PNG "
+         "drawn with a ramp in entries 234-249: its own pixels in them); none: nothing",
+         [&choice](const std::string& value) {
+             if (value != "auto" && value != "none")
+                 return "--cycle: \"" + value + "\" is neither auto nor none";
+             choice.cycle = value;
+             return std::string();
+         }},
+        {"--cycle-mask", "FILE", Takes::fileName,
+         "the pixels that flow are the white ones of FILE, a picture of the picture's "
+         "shape (paint them white over a copy of it, the rest black)",
+         into(choice.cycleMaskPath)},
+        {"--cycle-colours", "FROM:TO", Takes::value,
+         "the pixels that flow are those whose red, green and blue each lie between "
+         "those of two hex colours, for example 000020:6080ff for dark to light blue",
+         colourPair("--cycle-colours", choice.cycleColours, true)},
+        {"--ramp", "FROM:TO", Takes::value,
+         "the flowing pixels drawn in a ramp between two hex colours instead of their "
+         "own; with nothing flowing, entries 234-249 hold it (default 000c30:90ffff)",
+         colourPair("--ramp", choice.cycleRamp, false)},
+    };
+}
+
+std::vector<options::Option> assetOptions(AssetChoice& choice) {
+    using options::Takes;
+    std::vector<options::Option> all = pictureOptions(choice);
+    std::vector<options::Option> others = {
         {"--end-screen", "FILE", Takes::fileName,
          "ANSI art (.ans, SAUCE and iCE colours understood) or a 4000-byte .bin of "
          "cells; 80x25 at most, rows 24 and 25 blank",
@@ -42,6 +81,8 @@ std::vector<options::Option> assetOptions(AssetChoice& choice) {
          "instrument bank; what was converted and dropped is reported",
          into(choice.songPath)},
     };
+    all.insert(all.end(), others.begin(), others.end());
+    return all;
 }
 
 }  // namespace assetkit

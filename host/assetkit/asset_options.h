@@ -14,5 +14,7 @@ namespace assetkit {
 // The options, writing into `choice`; a value that is wrong on its face (a
 // ramp that is no pair of colours) is refused here, the files when read.
 std::vector<options::Option> assetOptions(AssetChoice& choice);
+// The picture's options alone (png_to_picture takes these).
+std::vector<options::Option> pictureOptions(AssetChoice& choice);
 
 }  // namespace assetkit

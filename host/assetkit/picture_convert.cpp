@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "host/assetkit/picture_convert.h"
 
+#include "host/assetkit/picture_cycle.h"
+
 #include <libimagequant.h>
 #include <pixman.h>
 
@@ -18,11 +20,6 @@ constexpr int screenHeight = pictureHeight;
 // the same levels, (v6 << 2) | (v6 >> 4), so it dithers with what is shown.
 constexpr int dacDroppedBits = 2;
 constexpr int filterSubsampleBits = 4;
-constexpr int rampPeak = 8;  // entry 234 + 8 holds the `to` colour
-
-struct Letterbox {
-    int left = 0, top = 0, width = 0, height = 0;  // where the picture lies in 640x480
-};
 
 struct Quantised {
     std::vector<uint8_t> indices;     // 640x480, each below `colours`
@@ -52,16 +49,20 @@ std::vector<uint32_t> premultipliedWords(const RgbaPixels& image) {
     return words;
 }
 
-// RGBA of any size, laid over black and scaled to fit 640x480 keeping its
-// aspect; the result is RGBA with alpha 255.
-std::vector<uint8_t> scaleToScreen(const RgbaPixels& image, Letterbox& placed) {
-    const uint32_t width = image.width, height = image.height;
+}  // namespace
+
+Letterbox fitToScreen(uint32_t width, uint32_t height) {
+    Letterbox placed;
     double scale = std::min(static_cast<double>(screenWidth) / width, static_cast<double>(screenHeight) / height);
     placed.width = std::clamp(static_cast<int>(std::lround(width * scale)), 1, screenWidth);
     placed.height = std::clamp(static_cast<int>(std::lround(height * scale)), 1, screenHeight);
     placed.left = (screenWidth - placed.width) / 2;
     placed.top = (screenHeight - placed.height) / 2;
+    return placed;
+}
 
+std::vector<uint8_t> scaleIntoScreen(const RgbaPixels& image, const Letterbox& placed) {
+    const uint32_t width = image.width, height = image.height;
     std::vector<uint32_t> copy;
     uint32_t* bits = nullptr;
     pixman_format_code_t format = PIXMAN_a8b8g8r8;
@@ -109,6 +110,8 @@ std::vector<uint8_t> scaleToScreen(const RgbaPixels& image, Letterbox& placed) {
     return out;
 }
 
+namespace {
+
 // Reduces a 640x480 RGBA picture to at most `maxColours` colours on the DAC's
 // 6-bit grid, with full dithering; false with libimagequant's complaint.
 bool quantise(const std::vector<uint8_t>& rgba, int maxColours, Quantised& out, std::string& error) {
@@ -142,7 +145,7 @@ bool quantise(const std::vector<uint8_t>& rgba, int maxColours, Quantised& out, 
     return ok;
 }
 
-bool hexColour(const std::string& text, uint8_t (&rgb)[3]) {
+bool parseHexColour(const std::string& text, uint8_t (&rgb)[3]) {
     if (text.size() != 6) return false;
     for (int k = 0; k < 3; ++k) {
         unsigned value = 0;
@@ -160,23 +163,10 @@ bool hexColour(const std::string& text, uint8_t (&rgb)[3]) {
     return true;
 }
 
-std::string hex(const uint8_t (&rgb)[3]) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
-    return text;
-}
-
-void fillRamp(const CycleRamp& ramp, std::vector<uint8_t>& palette) {
-    for (int k = 0; k < cycledEntries; ++k) {
-        int step = k <= rampPeak ? k : cycledEntries - k;
-        for (int c = 0; c < 3; ++c) {
-            int value = (ramp.from[c] * (rampPeak - step) + ramp.to[c] * step + rampPeak / 2) / rampPeak;
-            palette[3 * (firstCycledEntry + k) + c] = nearestDacLevel(static_cast<uint8_t>(value));
-        }
-    }
-}
+std::string hex(const uint8_t (&rgb)[3]) { return assetkit::hexColour(rgb[0], rgb[1], rgb[2]); }
 
 std::string entryRange(int colours) {
+    if (colours == 0) return "no still colours";
     return colours == 1 ? "1 colour (entry 0)"
                         : std::to_string(colours) + " colours (entries 0-" + std::to_string(colours - 1) + ")";
 }
@@ -201,14 +191,39 @@ ImportReport convertPicture(const RgbaPixels& image, const PictureOptions& optio
                        std::to_string(image.height) + " RGBA";
         return report;
     }
-    Letterbox placed;
-    std::vector<uint8_t> screen = scaleToScreen(image, placed);
+    const Letterbox placed = fitToScreen(image.width, image.height);
+    const std::vector<uint8_t> screen = scaleIntoScreen(image, placed);
+    CycleSelection flowing;
+    if (!chooseCycling(screen, placed, options, flowing, report.error)) return report;
+
+    // The flowing pixels are made transparent for libimagequant: they all
+    // fall into one extra entry of their own, exactly, so they neither take
+    // a share of entries 0-233 nor spread dithering error into their
+    // neighbours. That entry is dropped again below.
+    std::vector<uint8_t> still = screen;
+    for (size_t i = 0; i < flowing.flows.size(); ++i)
+        if (flowing.flows[i]) std::fill_n(&still[4 * i], 4, 0);
     Quantised reduced;
-    if (!quantise(screen, convertedColours, reduced, report.error)) return report;
-    out.pixels = std::move(reduced.indices);
-    out.palette.assign(paletteEntries * 3, 0);
-    for (size_t i = 0; i < reduced.paletteRgb.size(); ++i) out.palette[i] = nearestDacLevel(reduced.paletteRgb[i]);
-    fillRamp(options.ramp, out.palette);
+    if (!quantise(still, convertedColours + (flowing.count > 0 ? 1 : 0), reduced, report.error)) return report;
+
+    // The entries the still pixels use, renumbered from 0 in their order.
+    std::vector<int> renumbered(static_cast<size_t>(reduced.colours), -1);
+    int colours = 0;
+    for (size_t i = 0; i < reduced.indices.size(); ++i)
+        if (!flowing.flows[i] && renumbered[reduced.indices[i]] < 0) renumbered[reduced.indices[i]] = 0;
+    for (int& entry : renumbered)
+        if (entry == 0) entry = colours++;
+    PictureAsset picture;
+    picture.pixels.resize(reduced.indices.size());
+    picture.palette.assign(paletteEntries * 3, 0);
+    for (int k = 0; k < reduced.colours; ++k)
+        if (renumbered[static_cast<size_t>(k)] >= 0)
+            for (int c = 0; c < 3; ++c)
+                picture.palette[3 * renumbered[static_cast<size_t>(k)] + c] =
+                    nearestDacLevel(reduced.paletteRgb[3 * static_cast<size_t>(k) + c]);
+    for (size_t i = 0; i < reduced.indices.size(); ++i)
+        if (!flowing.flows[i]) picture.pixels[i] = static_cast<uint8_t>(renumbered[reduced.indices[i]]);
+    const std::string flow = paintCycling(screen, flowing, options, picture);
 
     std::string fit = image.width == static_cast<uint32_t>(placed.width) &&
                               image.height == static_cast<uint32_t>(placed.height)
@@ -216,19 +231,32 @@ ImportReport convertPicture(const RgbaPixels& image, const PictureOptions& optio
                           : "scaled to " + std::to_string(placed.width) + "x" + std::to_string(placed.height);
     if (placed.width < pictureWidth || placed.height < pictureHeight)
         fit += ", at (" + std::to_string(placed.left) + ", " + std::to_string(placed.top) + ") with black bars";
-    report.notes.push_back("converted: " + fit + ", " + entryRange(reduced.colours) +
+    report.notes.push_back("converted: " + fit + ", " + entryRange(colours) +
                            ", dithered by libimagequant on the DAC's 6-bit levels");
-    report.notes.push_back(
-        "palette entries 234-249 hold the cycling ramp " + cycleRampText(options.ramp) +
-        "; the converted picture uses none of them, so none of its pixels change colour in the show");
+    report.notes.push_back(flow);
+    out = std::move(picture);
     return report;
+}
+
+bool parseColourRange(const std::string& text, ColourRange& range, std::string& error) {
+    size_t colon = text.find(':');
+    uint8_t a[3], b[3];
+    if (colon == std::string::npos || !parseHexColour(text.substr(0, colon), a) || !parseHexColour(text.substr(colon + 1), b)) {
+        error = "bad colour range \"" + text + "\"; expected two hex colours FROM:TO, for example 000020:6080ff";
+        return false;
+    }
+    for (int c = 0; c < 3; ++c) {
+        range.low[c] = std::min(a[c], b[c]);
+        range.high[c] = std::max(a[c], b[c]);
+    }
+    return true;
 }
 
 bool parseCycleRamp(const std::string& text, CycleRamp& ramp, std::string& error) {
     size_t colon = text.find(':');
     CycleRamp parsed;
-    if (colon == std::string::npos || !hexColour(text.substr(0, colon), parsed.from) ||
-        !hexColour(text.substr(colon + 1), parsed.to)) {
+    if (colon == std::string::npos || !parseHexColour(text.substr(0, colon), parsed.from) ||
+        !parseHexColour(text.substr(colon + 1), parsed.to)) {
         error = "bad ramp \"" + text + "\"; expected two hex colours FROM:TO, for example 000c30:90ffff";
         return false;
     }
@@ -237,6 +265,21 @@ bool parseCycleRamp(const std::string& text, CycleRamp& ramp, std::string& error
 }
 
 std::string cycleRampText(const CycleRamp& ramp) { return hex(ramp.from) + ":" + hex(ramp.to); }
+
+std::string hexColour(uint8_t red, uint8_t green, uint8_t blue) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x%02x%02x", red, green, blue);
+    return text;
+}
+
+std::string thousands(size_t count) {
+    std::string digits = std::to_string(count), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
 
 uint8_t nearestDacLevel(uint8_t eightBit) {
     int guess = (eightBit * 63 + 127) / 255, best = guess;

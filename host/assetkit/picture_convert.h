@@ -9,8 +9,15 @@
 // levels so that it dithers with the colours the VGA shows. Entries 234 to 249
 // are the ones the loader rotates during the show.
 //
-// This file and picture_convert.cpp need only pixman and libimagequant (no
-// image decoder, no libpng), so they compile for WebAssembly on their own.
+// Which pixels flow is chosen (picture_cycle.cpp): by default the brightest
+// and most colourful sixteenth of the picture, as the original art's neon and
+// water; or the white pixels of a mask picture, or the pixels of a colour
+// range. They get entries 234 to 249, in a ramp made of their own colours (or
+// the ramp asked for), so that they shimmer around the colours they have.
+//
+// These files (picture_convert.*, picture_cycle.*) need only pixman and
+// libimagequant (no image decoder, no libpng), so they compile for
+// WebAssembly on their own.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +59,29 @@ struct CycleRamp {
     uint8_t to[3] = {0x90, 0xFF, 0xFF};    // to bright cyan
 };
 
+// Which pixels of a converted picture flow in the show.
+enum class CycleChoice {
+    automatic,  // the brightest and most colourful pixels, at most one in 16 of the picture
+    none,       // none: entries 234-249 hold `ramp`, unused
+    mask,       // the white pixels of `cycleMask`, a picture of the same aspect
+    colours,    // the pixels whose red, green and blue each lie within `cycleColours`
+};
+
+// The colours between two corners, each channel from low to high.
+struct ColourRange {
+    uint8_t low[3] = {0, 0, 0};
+    uint8_t high[3] = {0, 0, 0};
+};
+
 struct PictureOptions {
+    CycleChoice cycle = CycleChoice::automatic;
+    RgbaPixels cycleMask;      // for CycleChoice::mask
+    ColourRange cycleColours;  // for CycleChoice::colours
+    // The flowing pixels' colours: a ramp of their own colours, or `ramp`
+    // when `rampChosen` (and, with nothing flowing, `ramp` stands unused).
+    bool rampChosen = false;
     CycleRamp ramp;
+    std::string maskName = "the mask";  // for messages about the mask
 };
 
 // Converts `image` into `out`. On success report.notes say what was done
@@ -64,7 +92,13 @@ ImportReport convertPicture(const RgbaPixels& image, const PictureOptions& optio
 
 // "RRGGBB:RRGGBB" (8-bit hex colours) into a ramp; false with a message.
 bool parseCycleRamp(const std::string& text, CycleRamp& ramp, std::string& error);
+// The same form into a colour range (the corners in any order).
+bool parseColourRange(const std::string& text, ColourRange& range, std::string& error);
 std::string cycleRampText(const CycleRamp& ramp);
+// "rrggbb" for an 8-bit colour, as the options write colours.
+std::string hexColour(uint8_t red, uint8_t green, uint8_t blue);
+// A count as the notes write it: 4,245.
+std::string thousands(size_t count);
 
 // What the VGA shows for a DAC level: (v << 2) | (v >> 4) (a constant of the
 // PNG writer's header, which needs no libpng to include).

@@ -10,7 +10,7 @@ namespace assetkit {
 namespace {
 
 constexpr size_t signatureBytes = 8;
-constexpr size_t ihdrWidthAt = 16, ihdrHeightAt = 20, ihdrColourTypeAt = 25;
+constexpr size_t ihdrColourTypeAt = 25;
 
 struct MemoryReader {
     const std::vector<uint8_t>& bytes;
@@ -40,15 +40,10 @@ const char* colourTypeName(int type) {
     }
 }
 
-uint32_t bigEndianWord(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint32_t>(b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
-}
-
 }  // namespace
 
-bool pngIsIndexedOfSize(const std::vector<uint8_t>& file, uint32_t width, uint32_t height) {
-    if (file.size() < ihdrColourTypeAt + 1 || png_sig_cmp(file.data(), 0, signatureBytes) != 0) return false;
-    return bigEndianWord(file, ihdrWidthAt) == width && bigEndianWord(file, ihdrHeightAt) == height &&
+bool pngIsIndexed(const std::vector<uint8_t>& file) {
+    return file.size() >= ihdrColourTypeAt + 1 && png_sig_cmp(file.data(), 0, signatureBytes) == 0 &&
            file[ihdrColourTypeAt] == PNG_COLOR_TYPE_PALETTE;
 }
 
@@ -136,18 +131,25 @@ bool decodePng(const std::string& name, const std::vector<uint8_t>& file, bool k
             return false;
         }
     }
-    out.indexed = keepIndices;
+    out.indexed = true;
+    out.paletteAlpha = std::move(alpha);
     if (!keepIndices) {
-        out.rgba.resize(out.indices.size() * 4);
-        for (size_t i = 0; i < out.indices.size(); ++i) {
-            const uint8_t k = out.indices[i];
-            std::copy(&out.paletteRgb[3 * k], &out.paletteRgb[3 * k] + 3, &out.rgba[4 * i]);
-            out.rgba[4 * i + 3] = alpha[k];
-        }
+        out.rgba = paletteColours(out);
+        out.indexed = false;
         out.indices.clear();
         out.indices.shrink_to_fit();
     }
     return true;
+}
+
+std::vector<uint8_t> paletteColours(const DecodedPng& png) {
+    std::vector<uint8_t> rgba(png.indices.size() * 4);
+    for (size_t i = 0; i < png.indices.size(); ++i) {
+        const uint8_t k = png.indices[i];
+        std::copy(&png.paletteRgb[3 * k], &png.paletteRgb[3 * k] + 3, &rgba[4 * i]);
+        rgba[4 * i + 3] = png.paletteAlpha[k];
+    }
+    return rgba;
 }
 
 }  // namespace assetkit

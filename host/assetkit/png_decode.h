@@ -16,6 +16,7 @@ struct DecodedPng {
     bool indexed = false;
     std::vector<uint8_t> indices;     // indexed: one byte per pixel
     std::vector<uint8_t> paletteRgb;  // indexed: the PLTE entries, 8-bit
+    std::vector<uint8_t> paletteAlpha;  // indexed: each entry's alpha (tRNS, else 255)
     std::vector<uint8_t> rgba;        // otherwise: R, G, B, A per pixel
     std::string description;          // "1024x768 RGB", for notes
 };
@@ -24,7 +25,9 @@ struct DecodedPng {
 // False with a message that names `name`.
 bool decodePng(const std::string& name, const std::vector<uint8_t>& file, bool keepIndices, DecodedPng& out,
                std::string& error);
-// Whether a PNG in memory is indexed and of the given size, from its header.
-bool pngIsIndexedOfSize(const std::vector<uint8_t>& file, uint32_t width, uint32_t height);
+// Whether a PNG in memory is indexed, from its header.
+bool pngIsIndexed(const std::vector<uint8_t>& file);
+// An indexed PNG's pixels in their palette's colours, RGBA.
+std::vector<uint8_t> paletteColours(const DecodedPng& png);
 
 }  // namespace assetkit

@@ -48,9 +48,19 @@ TEST(OwnAssets, TheLoaderShowsAConvertedPictureAsTheToolPreviewsIt) {
     ASSERT_EQ(preview.height, 480);
     ASSERT_EQ(screen.width, 640);
     ASSERT_EQ(screen.height, 480);
-    size_t different = 0;
-    for (size_t i = 0; i < preview.rgb.size(); ++i) different += preview.rgb[i] != screen.rgb[i];
+    // Every still pixel as previewed; the flowing ones (entries 234-249) have moved on by then.
+    std::vector<unsigned char> indices = readBytes(dir / "picture.bin");
+    ASSERT_EQ(indices.size(), size_t{307200});
+    size_t different = 0, flowing = 0;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (indices[i] >= 234 && indices[i] <= 249) {
+            ++flowing;
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) different += preview.rgb[3 * i + c] != screen.rgb[3 * i + c];
+    }
     EXPECT_EQ(different, 0u) << "of " << preview.rgb.size() << " colour bytes";
+    EXPECT_GT(flowing, 0u) << "the photo's brightest pixels flow";
 }
 
 // One picture of cells written six ways: lines ended by CR LF or by LF alone,

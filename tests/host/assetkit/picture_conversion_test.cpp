@@ -79,7 +79,7 @@ TEST(PictureConversion, DithersAGradientToItsOwnLevelsAndNeverClips) {
         int v = x * 255 / 639;
         return y < 240 ? Rgba{v, v, v} : Rgba{v, 255, 0};
     });
-    Converted out = convert(dir);
+    Converted out = convert(dir, {"--cycle", "none"});  // every pixel still: all of them dithered
     for (size_t i = 0; i < out.pixels.size(); ++i) ASSERT_LT(out.pixels[i], 234) << "pixel " << i;
     for (size_t i = 0; i < out.palette.size(); ++i) ASSERT_LE(out.palette[i], 63) << "palette byte " << i;
     // Averaged over a 16x16 block, the dithered colour is the gradient's.
@@ -103,8 +103,10 @@ TEST(PictureConversion, EntriesFromTwoThirtyFourCarryTheRamp) {
         int from[3], to[3];  // 8-bit
     };
     const Case cases[] = {
-        {"default", {}, {0x00, 0x0C, 0x30}, {0x90, 0xFF, 0xFF}},
+        {"default, with nothing flowing", {"--cycle", "none"}, {0x00, 0x0C, 0x30}, {0x90, 0xFF, 0xFF}},
         {"chosen", {"--ramp", "ff0000:ffff80"}, {0xFF, 0x00, 0x00}, {0xFF, 0xFF, 0x80}},
+        {"chosen, with nothing flowing", {"--ramp", "ff0000:ffff80", "--cycle", "none"}, {0xFF, 0x00, 0x00},
+         {0xFF, 0xFF, 0x80}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
