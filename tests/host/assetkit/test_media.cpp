@@ -42,6 +42,31 @@ void writeImage(const std::filesystem::path& path, int width, int height, int co
     std::fclose(file);
 }
 
+void writeIndexed(const std::filesystem::path& path, int width, int height, const std::vector<Rgba>& palette,
+                  const std::function<int(int, int)>& index) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    for (const Rgba& c : palette)
+        colours.push_back({static_cast<png_byte>(c.r), static_cast<png_byte>(c.g), static_cast<png_byte>(c.b)});
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = static_cast<png_byte>(index(x, y));
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
 std::string quantity(uint32_t value) {
     std::string out(1, static_cast<char>(value & 0x7F));
     while (value >>= 7) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));

@@ -21,6 +21,10 @@ struct Rgba {
 void writeImage(const std::filesystem::path& path, int width, int height, int colourType, int bitDepth,
                 const std::function<Rgba(int, int)>& colour);
 
+// An indexed 8-bit PNG: `palette` (at most 256 colours) and each pixel's entry.
+void writeIndexed(const std::filesystem::path& path, int width, int height, const std::vector<Rgba>& palette,
+                  const std::function<int(int, int)>& index);
+
 // A variable-length quantity as a Standard MIDI File writes it.
 std::string quantity(uint32_t value);
 // A whole SMF: header of `format`, `division` ticks a quarter, one "MTrk" per
