@@ -98,25 +98,44 @@ no_card_case() {  # no_card_case MACHINE VIDEO
   report "$1" "$line"
 }
 
+# A private Xvfb for a case; sets $xvfb and DISPLAY.
+start_xvfb() {  # start_xvfb DIR
+  local fd display
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 800x600x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
+  xvfb=$!
+  if ! read -r -t 10 display <&"$fd"; then
+    exec {fd}<&-
+    kill $xvfb
+    return 1
+  fi
+  exec {fd}<&-
+  export DISPLAY=:$display
+}
+
+# Waits for the window of the DOSBox that $dosbox started; sets $window.
+wait_for_window() {
+  local i
+  window=""
+  for i in $(seq 1 100); do
+    window=$(xdotool search --class dosbox 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 $dosbox 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] || return 1
+  sleep 1  # DOSBox takes keys once its window is up and mapped
+}
+
 # Starts DOSBox on PROGRAM in the case's Xvfb and waits for its window.
 start_dosbox() {  # start_dosbox DIR PROGRAM
-  local attempt i
+  local attempt
   # Now and then SDL cannot open a display that has just come up: try again.
   for attempt in 1 2 3; do
     SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$1/dosbox.conf" \
       -c "mount c \"$1\"" -c "c:" -c "$2" -c "SAVESTAT.COM" -c "exit" >"$1/dosbox-$2.log" 2>&1 &
     dosbox=$!
-    window=""
-    for i in $(seq 1 100); do
-      window=$(xdotool search --class dosbox 2>/dev/null | head -1)
-      [ -n "$window" ] && break
-      kill -0 $dosbox 2>/dev/null || break
-      sleep 0.1
-    done
-    if [ -n "$window" ]; then
-      sleep 1  # DOSBox takes keys once its window is up and mapped
-      return 0
-    fi
+    wait_for_window && return 0
     kill $dosbox 2>/dev/null
     wait $dosbox 2>/dev/null
     sleep 1
@@ -126,14 +145,14 @@ start_dosbox() {  # start_dosbox DIR PROGRAM
 
 # Screenshots until the revealed picture is there (the reveal's pace is
 # DOSBox's: it takes a few seconds of wall time); sets $picture.
-wait_for_picture() {  # wait_for_picture DIR
+wait_for_picture() {  # wait_for_picture DIR [CAPTURES, default DIR/cap]
   picture="FAIL picture: no screenshot"
   local i shot
   for i in $(seq 1 30); do
     sleep 1.5
     xdotool key --window "$window" ctrl+F5 2>/dev/null
     sleep 0.5
-    shot=$(ls -t "$1"/cap/*.png 2>/dev/null | head -1)
+    shot=$(ls -t "${2:-$1/cap}"/*.png 2>/dev/null | head -1)
     [ -n "$shot" ] || continue
     picture=$("$compare" picture "$shot" "$1/virtual.png" "$picture_bin")
     case $picture in ok*) return 0 ;; esac
@@ -169,13 +188,7 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster] [NAME]
   if [ "$sound" = none ]; then dosbox_conf "$1" "$dir" none; else dosbox_conf "$1" "$dir"; fi
   virtual_pc "$2" "$dir" "$sound" || { report "$1" "FAIL the virtual PC's run failed: $(head -c 300 "$dir/virtual.err")"; return; }
 
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 800x600x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-  local xvfb=$!
-  local display
-  read -r -t 10 display <&"$fd" || { report "$1" "FAIL Xvfb did not start"; kill $xvfb; return; }
-  exec {fd}<&-
-  export DISPLAY=:$display
+  start_xvfb "$dir" || { report "$1" "FAIL Xvfb did not start"; return; }
 
   if ! start_dosbox "$dir" LOADER.EXE; then
     report "$1" "FAIL no DOSBox window: $(grep -v XGetInputFocus "$dir/dosbox-LOADER.EXE.log" | tail -1)"
@@ -237,8 +250,47 @@ own_assets_case() {
   end_screen_bin=$root/program/assets/data/end_screen.bin
 }
 
+# scripts/dosbox.sh as a user runs it: from a folder of their own, with a
+# TMPDIR whose path holds a space and a double quote (which DOSBox's MOUNT
+# cannot take). The show must run, Ctrl+F5 put its screenshot into the
+# user's folder, and DOSBox's EXIT leave no drive folder behind.
+dosbox_script_case() {
+  local dir=$work/dosbox-script
+  local caller=$dir/caller tmp="$dir/tmp \"quoted\""
+  mkdir -p "$caller" "$tmp"
+  cp "$exe" "$dir/LOADER.EXE"
+  virtual_pc et4000 "$dir" sb || { report dosbox-script "FAIL the virtual PC's run failed: $(head -c 300 "$dir/virtual.err")"; return; }
+  start_xvfb "$dir" || { report dosbox-script "FAIL Xvfb did not start"; return; }
+  (cd "$caller" && TMPDIR=$tmp SDL_AUDIODRIVER=dummy exec timeout 120 bash "$root/scripts/dosbox.sh" svga_et4000 "$dir/LOADER.EXE") \
+    >"$dir/dosbox.log" 2>&1 &
+  dosbox=$!
+  local drive="FAIL drive: DOSBox did not end"
+  if wait_for_window; then
+    wait_for_picture "$dir" "$caller/capture"
+    xdotool key --window "$window" Escape 2>/dev/null
+    sleep 3
+    xdotool type --window "$window" --delay 80 exit 2>/dev/null
+    xdotool key --window "$window" Return 2>/dev/null
+    local i
+    for i in $(seq 1 100); do
+      kill -0 $dosbox 2>/dev/null || break
+      sleep 0.1
+    done
+    if ! kill -0 $dosbox 2>/dev/null; then
+      wait $dosbox
+      if [ -z "$(ls -A "$tmp")" ]; then drive="ok drive: mounted from a TMPDIR with a double quote, removed after EXIT"
+      else drive="FAIL drive: left in TMPDIR: $(ls -A "$tmp")"; fi
+    fi
+  else
+    picture="FAIL picture: no DOSBox window ($(tail -1 "$dir/dosbox.log"))"
+  fi
+  report dosbox-script "$picture" "$drive"
+  kill $dosbox $xvfb 2>/dev/null
+  wait $xvfb 2>/dev/null
+}
+
 # LOADER_DOS_CASES picks some of the machines (e.g. "svga_et4000 vgaonly").
-cases=${LOADER_DOS_CASES:-svga_et4000 svga_paradise svga_s3 svga_et4000-without-sound-blaster vgaonly svga_et3000 svga_et4000-own-assets}
+cases=${LOADER_DOS_CASES:-svga_et4000 svga_paradise svga_s3 svga_et4000-without-sound-blaster vgaonly svga_et3000 svga_et4000-own-assets dosbox-script}
 for machine in $cases; do
   case $machine in
     svga_et4000) show_case svga_et4000 et4000 ;;
@@ -248,7 +300,8 @@ for machine in $cases; do
     vgaonly) no_card_case vgaonly vga ;;
     svga_et3000) no_card_case svga_et3000 vga ;;
     svga_et4000-own-assets) own_assets_case ;;
-    *) echo "unknown machine $machine (svga_et4000 svga_paradise svga_s3 vgaonly svga_et3000 svga_et4000-own-assets)" >&2; exit 2 ;;
+    dosbox-script) dosbox_script_case ;;
+    *) echo "unknown machine $machine (svga_et4000 svga_paradise svga_s3 vgaonly svga_et3000 svga_et4000-own-assets dosbox-script)" >&2; exit 2 ;;
   esac
 done
 

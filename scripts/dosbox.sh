@@ -5,7 +5,7 @@
 # VESA BIOS, svga_paradise, svga_et3000, vgaonly). EXE defaults to the one
 # the build makes. DOSBox itself comes from Debian's dosbox package.
 set -euo pipefail
-here=$PWD  # DOSBox writes its captures (Ctrl+F5, Ctrl+F6) into ./capture of the folder it runs in
+here=$PWD  # DOSBox's captures (Ctrl+F5, Ctrl+F6) go into ./capture of the folder the script is run in
 cd "$(dirname "$0")/.."
 machine=${1:-svga_et4000}
 exe=${2:-}
@@ -20,13 +20,17 @@ fi
 drive=$(mktemp -d)
 trap 'rm -rf "$drive"' EXIT
 cp "$exe" "$drive/LOADER.EXE"
+# DOSBox runs in the drive's folder and mounts it as ".": its MOUNT command
+# cannot take a path that holds a double quote (a TMPDIR may), and captures
+# still go to the folder the script was run in.
 cat > "$drive/dosbox.conf" <<CONF
 [dosbox]
 machine=$machine
+captures=$here/capture
 [cpu]
 cycles=fixed 30000
 [sblaster]
 sbtype=sb16
 CONF
-cd "$here"
-dosbox -conf "$drive/dosbox.conf" -c "mount c \"$drive\"" -c "c:" -c "LOADER.EXE"
+cd "$drive"
+dosbox -conf dosbox.conf -c "mount c ." -c "c:" -c "LOADER.EXE"

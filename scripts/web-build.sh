@@ -4,26 +4,61 @@
 # as WebAssembly from the emulators package, its licence, and LOADER.EXE.
 #   scripts/web-build.sh              the EXE of the default build (build/dos/LOADER.EXE)
 #   scripts/web-build.sh PATH.EXE     another LOADER.EXE, e.g. one made with your own assets
-# The folder it makes is the whole site: any static web server can serve it.
+# A relative PATH.EXE or $LOADER_WEB_DIR is taken from the folder the script is
+# run in. The folder it makes is the whole site: any static web server can
+# serve it. It holds a mark (.web-build) saying this script made it; a later
+# build replaces only a folder with that mark, or an empty one, and refuses
+# any other folder that holds something.
 set -euo pipefail
+here=$PWD
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh web
-out=${LOADER_WEB_DIR:-build/web}
+root=$PWD
 if [ $# -gt 1 ]; then
   echo "usage: scripts/web-build.sh [LOADER.EXE]" >&2
   exit 2
 fi
+from_caller() {  # from_caller PATH: PATH as the caller meant it, from the folder they ran the script in
+  case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$here/$1" ;; esac
+}
+out=$root/build/web
+[ -n "${LOADER_WEB_DIR:-}" ] && out=$(from_caller "$LOADER_WEB_DIR")
+out=${out%/}
+mark=.web-build
+page_files=(index.html page.css page.js audio-feed.js sample-queue.js dosbox.conf)
+emulator_files=(emulators.js wdosbox.js wdosbox.wasm)
+made_here() {  # made_here FOLDER: the mark, nothing at all, or (a site built before the mark) only the site's own files
+  [ -e "$1/$mark" ] && return 0
+  [ -z "$(ls -A -- "$1")" ] && return 0
+  [ -f "$1/emulators/wdosbox.wasm" ] || return 1
+  local site=" LOADER.EXE emulators ${page_files[*]} ${emulator_files[*]/#/emulators/} emulators/LICENSE " entry
+  while IFS= read -r -d '' entry; do
+    case $site in *" ${entry#./} "*) ;; *) return 1 ;; esac
+  done < <(cd -- "$1" && find . -mindepth 1 -print0)
+}
+if [ -e "$out" ] || [ -L "$out" ]; then
+  if [ ! -d "$out" ]; then
+    echo "web-build: $out is not a folder; name a new folder in LOADER_WEB_DIR" >&2
+    exit 2
+  fi
+  if ! made_here "$out"; then
+    echo "web-build: $out holds files this script did not put there, and it replaces the whole folder;" \
+      "name a new or empty folder in LOADER_WEB_DIR (or empty this one yourself)" >&2
+    exit 2
+  fi
+fi
+bash scripts/deps.sh web
 if [ $# -eq 1 ]; then
-  exe=$1
+  exe=$(from_caller "$1")
 else
   bash scripts/build.sh
   exe=${LOADER_BUILD_DIR:-build}/dos/LOADER.EXE
+  case $exe in /*) ;; *) exe=$root/$exe ;; esac
 fi
 if [ ! -f "$exe" ]; then
   echo "web-build: no DOS program at $exe; build it (scripts/build.sh) or name an EXE: scripts/web-build.sh PATH.EXE" >&2
   exit 1
 fi
-if [ "$(head -c 2 "$exe")" != "MZ" ]; then
+if [ "$(head -c 2 -- "$exe")" != "MZ" ]; then
   echo "web-build: $exe is not a DOS .EXE (it does not start with MZ); name a LOADER.EXE" >&2
   exit 1
 fi
@@ -33,13 +68,20 @@ if [ ! -f targets/web/node_modules/.package-lock.json ] || [ targets/web/package
   (cd targets/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
+# The site is put together in a fresh folder beside its place, then moved there.
 dist=targets/web/node_modules/emulators/dist
-rm -rf "$out.part"
-mkdir -p "$out.part/emulators"
-cp targets/web/src/index.html targets/web/src/page.css targets/web/src/page.js targets/web/src/audio-feed.js targets/web/src/sample-queue.js targets/web/src/dosbox.conf "$out.part/"
-cp "$dist/emulators.js" "$dist/wdosbox.js" "$dist/wdosbox.wasm" "$out.part/emulators/"
-cp targets/web/node_modules/emulators/LICENSE "$out.part/emulators/LICENSE"
-cp "$exe" "$out.part/LOADER.EXE"
-rm -rf "$out"
-mv "$out.part" "$out"
-echo "web-build: $out/ holds the page with $exe ($(stat -c %s "$exe") bytes); preview it with scripts/web-preview.sh"
+mkdir -p -- "$(dirname -- "$out")"
+part=$(mktemp -d --suffix=.part -- "$out.XXXXXX")
+trap 'rm -rf -- "$part"' EXIT
+mkdir "$part/emulators"
+cp "${page_files[@]/#/targets/web/src/}" "$part/"
+cp "${emulator_files[@]/#/$dist/}" "$part/emulators/"
+cp targets/web/node_modules/emulators/LICENSE "$part/emulators/LICENSE"
+cp -- "$exe" "$part/LOADER.EXE"
+: >"$part/$mark"
+chmod 755 "$part"
+# Checked above: a folder this script made, or an empty one.
+[ -d "$out" ] && rm -rf -- "$out"
+mv -- "$part" "$out"
+trap - EXIT
+echo "web-build: $out/ holds the page with $exe ($(stat -c %s -- "$exe") bytes); preview it with scripts/web-preview.sh"
