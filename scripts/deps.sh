@@ -22,6 +22,8 @@ group_packages() {  # group_packages GROUP: prints the group's packages, fails f
       command -v npm >/dev/null || echo nodejs npm ;;
     dos-check)  # scripts/dos_check.sh and scripts/dosbox.sh: DOSBox in a private X server
       echo dosbox xvfb xdotool ;;
+    bochs-check)  # scripts/bochs_check.sh: Bochs with its BIOSes and X display in a private X server
+      echo bochs bochs-x bochsbios vgabios xvfb ;;
     fuzz)  # scripts/fuzz.sh: clang with libFuzzer
       echo clang libclang-rt-14-dev ;;
     window-bench)  # scripts/window_cpu.sh: DOSBox, xwd, ImageMagick

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Compares what LOADER.EXE left in DOSBox with what the loader shows on the
-// virtual PC, on everything that does not depend on DOSBox's wall-clock pace:
+// Compares what LOADER.EXE left in DOSBox or Bochs with what the loader shows
+// on the virtual PC, on everything that does not depend on the emulator's
+// wall-clock pace:
 //
 //   compare_runs picture DOSBOX.png VIRTUAL.png PICTURE.bin
 //       every pixel whose picture index is outside the cycled entries 234-249
@@ -9,17 +10,29 @@
 //       the program ended with STATUS, in text mode 3, the text screen holds
 //       the end screen (scrolled up two rows by DOS's prompt and the next
 //       command), and the BIOS keyboard buffer holds exactly one key: Escape
-//   compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN
-//       the no-card message byte for byte, and exit status 1
-//   compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD
-//       the loudness envelopes (10 ms) correlate at least THRESHOLD at the
-//       best lag; the reversed envelope and silence must stay below it
+//   compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN [STATUS]
+//       the message byte for byte, and exit status STATUS (1, the no-card
+//       status, when not given)
+//   compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD [WINDOW_MS [STRETCH_%]]
+//       the loudness envelopes (10 ms windows unless given) correlate at least
+//       THRESHOLD at the best lag, the first capture's time scale stretched
+//       by up to STRETCH_% either way (0 unless given); the reversed envelope
+//       and silence must stay below it
 //   compare_runs silence DOSBOX.wav
 //       no 10 ms window of the capture is louder than a whisper
 //   compare_runs trace TRACE.BIN VIRTUAL.trace
 //       the main flow's port writes, BIOS and DOS calls, far calls and vector
 //       writes of LOADTRC.EXE equal the virtual PC's --trace operation for
 //       operation (see compareTrace for what may differ)
+//   compare_runs records BOCHS.out DIR
+//       the records the Bochs check's DOS stand-in wrote on port E9h
+//       (targets/dos/check/boot_floppy.S) into DIR/NAME.bin, and the screen
+//       they describe, palette[display[i]], into DIR/screen.png; fails when
+//       the stand-in reported a failure
+//   compare_runs display DISPLAY.bin PICTURE.bin
+//       display memory as the stand-in read it holds the picture byte for byte
+//   compare_runs vectors VECTORS.bin
+//       vectors 08h and 09h as the program left them equal what it found
 //
 // Each prints one line saying what it compared and exits 0 when it holds.
 #include <algorithm>
@@ -35,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/png_file/png_file.h"
 #include "tests/support/media/media_files.h"
 
 namespace {
@@ -118,23 +132,24 @@ int compareText(const char* savedPath, const char* endScreenPath, const char* st
     return differingRows == 0 && onlyEscape ? 0 : 1;
 }
 
-int compareMessage(const char* dosboxPath, const char* virtualPath, const char* savedPath) {
+int compareMessage(const char* dosboxPath, const char* virtualPath, const char* savedPath, int status) {
     const Bytes dosbox = readFile(dosboxPath), virtualPc = readFile(virtualPath), saved = readFile(savedPath);
     if (saved.empty()) return fail(std::string("no saved state in ") + savedPath);
     const bool same = !dosbox.empty() && dosbox == virtualPc;
-    std::printf("%s no-card message: %zu bytes in DOSBox, %zu on the virtual PC, %s; exit status %d\n",
-                same && saved[statusAt] == 1 ? "ok" : "FAIL", dosbox.size(), virtualPc.size(),
+    const bool ok = same && saved[statusAt] == status;
+    std::printf("%s %s: %zu bytes in the emulator, %zu expected, %s; exit status %d\n", ok ? "ok" : "FAIL",
+                status == 1 ? "no-card message" : "message", dosbox.size(), virtualPc.size(),
                 same ? "identical" : "different", saved[statusAt]);
-    return same && saved[statusAt] == 1 ? 0 : 1;
+    return ok ? 0 : 1;
 }
 
-// A 16-bit PCM WAV's loudness in 10 ms windows: the RMS of all channels.
-bool envelope(const std::string& path, std::vector<double>& out) {
+// A 16-bit PCM WAV's loudness in windows of `windowMs`: the RMS of all channels.
+bool envelope(const std::string& path, std::vector<double>& out, unsigned windowMs = 10) {
     media::Wav wav;
     std::string error;
     if (!media::readWav(path, wav, error)) return false;
     const size_t channels = wav.channels, frames = wav.samples.size() / channels;
-    const size_t window = wav.rateHz / 100;
+    const size_t window = size_t{wav.rateHz} * windowMs / 1000;
     for (size_t start = 0; start + window <= frames; start += window) {
         double sum = 0;
         for (size_t i = start * channels; i < (start + window) * channels; ++i) {
@@ -146,8 +161,9 @@ bool envelope(const std::string& path, std::vector<double>& out) {
     return true;
 }
 
-// Pearson correlation of a with b shifted by lag windows, over their overlap.
-double correlation(const std::vector<double>& a, const std::vector<double>& b, long lag) {
+// Pearson correlation of a with b shifted by lag windows, over their overlap;
+// 0 when they overlap by fewer than `minimumOverlap` windows.
+double correlation(const std::vector<double>& a, const std::vector<double>& b, long lag, long minimumOverlap) {
     double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
     long n = 0;
     for (long i = 0; i < static_cast<long>(a.size()); ++i) {
@@ -160,41 +176,75 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b, l
         sab += a[i] * b[j];
         ++n;
     }
-    if (n < 100) return 0;
+    if (n < minimumOverlap) return 0;
     const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
     return va <= 0 || vb <= 0 ? 0 : cov / std::sqrt(va * vb);
 }
 
-double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b, long* bestLag = nullptr) {
-    double best = -1;
-    for (long lag = -static_cast<long>(a.size()); lag < static_cast<long>(b.size()); ++lag) {
-        const double c = correlation(a, b, lag);
-        if (c > best) {
-            best = c;
-            if (bestLag) *bestLag = lag;
+// `a` on a time scale `stretch` times as long, by linear interpolation.
+std::vector<double> stretched(const std::vector<double>& a, double stretch) {
+    std::vector<double> out;
+    for (size_t k = 0;; ++k) {
+        const double x = k / stretch;
+        const size_t i = static_cast<size_t>(x);
+        if (i + 1 >= a.size()) break;
+        out.push_back(a[i] + (a[i + 1] - a[i]) * (x - i));
+    }
+    return out;
+}
+
+struct Match {
+    double correlation = -1;
+    long lag = 0;
+    double stretch = 1;
+};
+
+// The best correlation over every lag and every stretch of `a` up to
+// `maxStretch` either way, in steps of 0.25%; a match must overlap by 1 s
+// (`minimumOverlap` windows) and by half the shorter envelope.
+Match bestMatch(const std::vector<double>& a, const std::vector<double>& b, double maxStretch, long minimumOverlap) {
+    Match best;
+    const int steps = static_cast<int>(maxStretch / 0.0025 + 0.5);
+    for (int step = -steps; step <= steps; ++step) {
+        const double stretch = 1 + step * 0.0025;
+        const std::vector<double> s = step == 0 ? a : stretched(a, stretch);
+        const long overlap = std::max(minimumOverlap, static_cast<long>(std::min(s.size(), b.size()) / 2));
+        for (long lag = -static_cast<long>(s.size()); lag < static_cast<long>(b.size()); ++lag) {
+            const double c = correlation(s, b, lag, overlap);
+            if (c > best.correlation) best = Match{c, lag, stretch};
         }
     }
     return best;
 }
 
-int compareMusic(const char* dosboxPath, const char* virtualPath, const char* thresholdText) {
+int compareMusic(const char* dosboxPath, const char* virtualPath, const char* thresholdText, unsigned windowMs,
+                 double maxStretch) {
     std::vector<double> dosbox, virtualPc;
-    if (!envelope(dosboxPath, dosbox) || dosbox.size() < 300) return fail(std::string("no usable WAV ") + dosboxPath);
-    if (!envelope(virtualPath, virtualPc)) return fail(std::string("no usable WAV ") + virtualPath);
+    const long second = static_cast<long>(1000 / windowMs);
+    if (!envelope(dosboxPath, dosbox, windowMs) || static_cast<long>(dosbox.size()) < 3 * second)
+        return fail(std::string("no usable WAV ") + dosboxPath);
+    if (!envelope(virtualPath, virtualPc, windowMs)) return fail(std::string("no usable WAV ") + virtualPath);
     // DOSBox's capture starts and ends when the check presses its key: drop
     // the first and last half second, which may hold the start of the run.
-    dosbox.erase(dosbox.begin(), dosbox.begin() + 50);
-    dosbox.resize(dosbox.size() - 50);
+    dosbox.erase(dosbox.begin(), dosbox.begin() + second / 2);
+    dosbox.resize(dosbox.size() - second / 2);
     const double threshold = std::atof(thresholdText);
-    long lag = 0;
-    const double best = bestCorrelation(dosbox, virtualPc, &lag);
+    const Match best = bestMatch(dosbox, virtualPc, maxStretch, second);
     std::vector<double> reversed(virtualPc.rbegin(), virtualPc.rend());
-    const double wrong = bestCorrelation(dosbox, reversed);
+    const double wrong = bestMatch(dosbox, reversed, maxStretch, second).correlation;
     const std::vector<double> silence(virtualPc.size(), 0.0);
-    const double silent = bestCorrelation(dosbox, silence);
-    const bool ok = best >= threshold && wrong < threshold && silent < threshold;
-    std::printf("%s music: envelope correlation %.3f at %.2f s (threshold %.2f); reversed song %.3f, silence %.3f\n",
-                ok ? "ok" : "FAIL", best, lag / 100.0, threshold, wrong, silent);
+    const double silent = bestMatch(dosbox, silence, maxStretch, second).correlation;
+    const bool ok = best.correlation >= threshold && wrong < threshold && silent < threshold;
+    std::string scale;
+    if (maxStretch > 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, ", time scale %+.2f%%", (best.stretch - 1) * 100);
+        scale = text;
+    }
+    std::printf("%s music: envelope correlation %.3f at %.2f s%s, %u ms windows (threshold %.2f); reversed song "
+                "%.3f, silence %.3f\n",
+                ok ? "ok" : "FAIL", best.correlation, best.lag * windowMs / 1000.0, scale.c_str(), windowMs, threshold,
+                wrong, silent);
     return ok ? 0 : 1;
 }
 
@@ -418,22 +468,116 @@ int compareTrace(const char* dosPath, const char* virtualPath) {
     return 0;
 }
 
+// --- The Bochs check's records --------------------------------------------
+constexpr char recordMark[] = "\n@@LOADER-E9 ";
+
+bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+
+int splitRecords(const char* outputPath, const char* directory) {
+    const Bytes out = readFile(outputPath);
+    const std::string text(out.begin(), out.end());
+    std::map<std::string, Bytes> records;
+    size_t at = 0;
+    while ((at = text.find(recordMark, at)) != std::string::npos) {
+        const size_t nameAt = at + sizeof recordMark - 1;
+        const size_t lineEnd = text.find('\n', nameAt);
+        const size_t space = text.find(' ', nameAt);
+        if (lineEnd == std::string::npos || space == std::string::npos || space > lineEnd) break;
+        const std::string name = text.substr(nameAt, space - nameAt);
+        const size_t length = std::strtoul(text.c_str() + space + 1, nullptr, 10);
+        const size_t dataAt = lineEnd + 1;
+        if (dataAt + length > out.size()) return fail("records: " + name + " is cut short");
+        Bytes& record = records[name];
+        record.insert(record.end(), out.begin() + dataAt, out.begin() + dataAt + length);
+        at = dataAt + length;
+    }
+    if (records.empty()) return fail(std::string("records: the stand-in wrote none into ") + outputPath);
+    std::string names;
+    for (const auto& [name, data] : records) {
+        if (!writeFile(std::string(directory) + "/" + name + ".bin", data.data(), data.size()))
+            return fail("records: cannot write " + name + ".bin");
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    if (records.count("failure")) {
+        const Bytes& why = records["failure"];
+        return fail("the stand-in stopped: " + std::string(why.begin(), why.end()));
+    }
+    const auto display = records.find("display"), palette = records.find("palette");
+    if (display != records.end() && palette != records.end()) {
+        if (display->second.size() != size_t{width} * height || palette->second.size() != 768)
+            return fail("records: display or palette of the wrong size");
+        const std::string png = std::string(directory) + "/screen.png";
+        std::FILE* file = std::fopen(png.c_str(), "wb");
+        const bool written = file != nullptr && png_file::writeIndexedDac(file, width, height, display->second.data(),
+                                                                          palette->second.data(), 256);
+        if (file == nullptr || std::fclose(file) != 0 || !written) return fail("records: cannot write " + png);
+    }
+    std::printf("ok records: %s\n", names.c_str());
+    return 0;
+}
+
+int compareDisplay(const char* displayPath, const char* picturePath) {
+    const Bytes display = readFile(displayPath), picture = readFile(picturePath);
+    if (picture.size() != size_t{width} * height) return fail(std::string("not a picture: ") + picturePath);
+    if (display.size() != picture.size()) return fail(std::string("no display memory in ") + displayPath);
+    long differing = 0, firstRow = -1;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        if (display[i] == picture[i]) continue;
+        if (differing++ == 0) firstRow = static_cast<long>(i / width);
+    }
+    if (differing == 0) {
+        std::printf("ok display memory: the picture's %zu bytes exactly\n", picture.size());
+        return 0;
+    }
+    std::printf("FAIL display memory: %ld of %zu bytes differ from the picture, the first in row %ld\n", differing,
+                picture.size(), firstRow);
+    return 1;
+}
+
+int compareVectors(const char* path) {
+    const Bytes v = readFile(path);
+    if (v.size() != 16) return fail(std::string("no vectors in ") + path);
+    auto far = [&](size_t at) { return hex(v[at + 3] << 8 | v[at + 2], 4) + ":" + hex(v[at + 1] << 8 | v[at], 4); };
+    const bool same08 = std::equal(v.begin(), v.begin() + 4, v.begin() + 4);
+    const bool same09 = std::equal(v.begin() + 8, v.begin() + 12, v.begin() + 12);
+    std::printf("%s vectors: 08h %s%s%s, 09h %s%s%s\n", same08 && same09 ? "ok" : "FAIL", far(0).c_str(),
+                same08 ? " restored" : " left as ", same08 ? "" : far(4).c_str(), far(8).c_str(),
+                same09 ? " restored" : " left as ", same09 ? "" : far(12).c_str());
+    return same08 && same09 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "picture" && argc == 5) return comparePicture(argv[2], argv[3], argv[4]);
     if (what == "text" && argc == 5) return compareText(argv[2], argv[3], argv[4]);
-    if (what == "message" && argc == 5) return compareMessage(argv[2], argv[3], argv[4]);
-    if (what == "music" && argc == 5) return compareMusic(argv[2], argv[3], argv[4]);
+    if (what == "message" && (argc == 5 || argc == 6))
+        return compareMessage(argv[2], argv[3], argv[4], argc == 6 ? std::atoi(argv[5]) : 1);
+    if (what == "music" && argc >= 5 && argc <= 7) {
+        const long windowMs = argc >= 6 ? std::atol(argv[5]) : 10;
+        if (windowMs < 1 || windowMs > 1000) return fail("music: a window of 1 to 1000 ms");
+        return compareMusic(argv[2], argv[3], argv[4], static_cast<unsigned>(windowMs),
+                            argc == 7 ? std::atof(argv[6]) / 100 : 0);
+    }
     if (what == "silence" && argc == 3) return checkSilence(argv[2]);
     if (what == "trace" && argc == 4) return compareTrace(argv[2], argv[3]);
+    if (what == "records" && argc == 4) return splitRecords(argv[2], argv[3]);
+    if (what == "display" && argc == 4) return compareDisplay(argv[2], argv[3]);
+    if (what == "vectors" && argc == 3) return compareVectors(argv[2]);
     std::fprintf(stderr,
                  "usage: compare_runs picture DOSBOX.png VIRTUAL.png PICTURE.bin\n"
                  "       compare_runs text SAVESTAT.BIN END_SCREEN.bin STATUS\n"
-                 "       compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN\n"
-                 "       compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD\n"
+                 "       compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN [STATUS]\n"
+                 "       compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD [WINDOW_MS [STRETCH_%%]]\n"
                  "       compare_runs silence DOSBOX.wav\n"
-                 "       compare_runs trace TRACE.BIN VIRTUAL.trace\n");
+                 "       compare_runs trace TRACE.BIN VIRTUAL.trace\n"
+                 "       compare_runs records BOCHS.out DIR\n"
+                 "       compare_runs display DISPLAY.bin PICTURE.bin\n"
+                 "       compare_runs vectors VECTORS.bin\n");
     return 2;
 }
