@@ -4,12 +4,13 @@
 # the virtual PC on what does not depend on DOSBox's wall-clock pace:
 #   svga_et4000, svga_paradise, svga_s3 (VESA): the picture after the reveal,
 #     the end screen left in text memory, the exit status, the keyboard buffer
-#     after keys typed during the show (only Escape gets through), and the
-#     music's loudness envelope; and the test build's in-program trace of
-#     the main flow against the virtual PC's --trace;
+#     after keys typed during the show (only Escape gets through), the
+#     music's loudness envelope, and interrupt vectors 08h and 09h after the
+#     program as before it; and the test build's in-program trace of the main
+#     flow against the virtual PC's --trace;
 #   svga_et4000 without a Sound Blaster: the same show, in silence;
 #   vgaonly, svga_et3000 (DOSBox's ET3000 cannot be detected): the no-card
-#     message byte for byte and exit status 1;
+#     message byte for byte, exit status 1 and the vectors;
 #   svga_et4000 with a user's own assets put in by make_loader_exe: as the
 #     first case, against the loader run with the same files.
 # Each show runs in a private Xvfb; xdotool presses the keys and DOSBox's
@@ -91,11 +92,12 @@ no_card_case() {  # no_card_case MACHINE VIDEO
   "$loader" --headless --video "$2" --no-end-screen >"$dir/virtual.txt" 2>/dev/null
   local status=$?
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf "$dir/dosbox.conf" \
-    -c "mount c \"$dir\"" -c "c:" -c "LOADER.EXE > DOSBOX.TXT" -c "SAVESTAT.COM" -c "exit" >"$dir/dosbox.log" 2>&1
+    -c "mount c \"$dir\"" -c "c:" -c "SAVESTAT.COM BEFORE.BIN" -c "LOADER.EXE > DOSBOX.TXT" -c "SAVESTAT.COM" \
+    -c "exit" >"$dir/dosbox.log" 2>&1
   local line
   line=$("$compare" message "$dir/DOSBOX.TXT" "$dir/virtual.txt" "$dir/SAVESTAT.BIN")
   [ "$status" -eq 1 ] || line="FAIL the virtual PC's no-card run ended with status $status"
-  report "$1" "$line"
+  report "$1" "$line" "$("$compare" vectors "$dir/BEFORE.BIN" "$dir/SAVESTAT.BIN")"
 }
 
 # A private Xvfb for a case; sets $xvfb and DISPLAY.
@@ -133,7 +135,7 @@ start_dosbox() {  # start_dosbox DIR PROGRAM
   # Now and then SDL cannot open a display that has just come up: try again.
   for attempt in 1 2 3; do
     SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$1/dosbox.conf" \
-      -c "mount c \"$1\"" -c "c:" -c "$2" -c "SAVESTAT.COM" -c "exit" >"$1/dosbox-$2.log" 2>&1 &
+      -c "mount c \"$1\"" -c "c:" -c "SAVESTAT.COM BEFORE.BIN" -c "$2" -c "SAVESTAT.COM" -c "exit" >"$1/dosbox-$2.log" 2>&1 &
     dosbox=$!
     wait_for_window && return 0
     kill $dosbox 2>/dev/null
@@ -199,8 +201,10 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster] [NAME]
   xdotool key --window "$window" ctrl+F6 2>/dev/null  # start the sound capture
   wait_for_picture "$dir"
   end_show "$dir"
-  local text music wav
+  local text music wav vectors
   text=$("$compare" text "$dir/SAVESTAT.BIN" "$end_screen_bin" 0)
+  # The program puts back the timer's and the keyboard's vectors it hooked.
+  vectors=$("$compare" vectors "$dir/BEFORE.BIN" "$dir/SAVESTAT.BIN")
   wav=$(ls "$dir"/cap/*.wav 2>/dev/null | head -1)
   if [ -n "$wav" ] && [ "$sound" = none ]; then
     music=$("$compare" silence "$wav")
@@ -209,7 +213,7 @@ show_case() {  # show_case MACHINE VIDEO [none: no Sound Blaster] [NAME]
   else
     music="FAIL music: DOSBox wrote no sound capture"
   fi
-  report "$name" "$picture" "$text" "$music"
+  report "$name" "$picture" "$text" "$music" "$vectors"
 
   # The test build's in-program trace against the virtual PC's --trace.
   capture_sound=0

@@ -18,6 +18,9 @@
 //       THRESHOLD at the best lag, the first capture's time scale stretched
 //       by up to STRETCH_% either way (0 unless given); the reversed envelope
 //       and silence must stay below it
+//   compare_runs vectors BEFORE.BIN SAVESTAT.BIN
+//       interrupt vectors 08h and 09h after the program are what they were
+//       before it (SAVESTAT.COM BEFORE.BIN ran first)
 //   compare_runs silence DOSBOX.wav
 //       no 10 ms window of the capture is louder than a whisper
 //   compare_runs trace TRACE.BIN VIRTUAL.trace
@@ -100,14 +103,16 @@ int comparePicture(const char* dosboxPath, const char* virtualPath, const char* 
 }
 
 // SAVESTAT.BIN: status, keyboard head and tail, 32-byte buffer, mode, cursor,
-// then 4000 bytes of text memory.
+// then 4000 bytes of text memory, then vectors 08h and 09h (SAVESTAT.COM's;
+// the Bochs stand-in's exit record ends with the text).
 constexpr size_t statusAt = 0, headAt = 1, tailAt = 3, modeAt = 37, textAt = 40;
 constexpr size_t rowBytes = 160, rows = 25, scrolledRows = 2;
+constexpr size_t vectorsAt = textAt + rows * rowBytes, savedBytes = vectorsAt + 8;
 
 int compareText(const char* savedPath, const char* endScreenPath, const char* statusText) {
     const Bytes saved = readFile(savedPath);
     const Bytes endScreen = readFile(endScreenPath);
-    if (saved.size() != textAt + rows * rowBytes) return fail(std::string("no saved state in ") + savedPath);
+    if (saved.size() < vectorsAt) return fail(std::string("no saved state in ") + savedPath);
     if (endScreen.size() != rows * rowBytes) return fail(std::string("not an end screen: ") + endScreenPath);
     const int status = std::atoi(statusText);
     if (saved[statusAt] != status) return fail("exit status " + std::to_string(saved[statusAt]));
@@ -538,9 +543,9 @@ int compareDisplay(const char* displayPath, const char* picturePath) {
     return 1;
 }
 
-int compareVectors(const char* path) {
-    const Bytes v = readFile(path);
-    if (v.size() != 16) return fail(std::string("no vectors in ") + path);
+// VECTORS.bin: vector 08h before and after the program, then 09h, 4 bytes each (offset, segment).
+int compareVectors(const Bytes& v, const std::string& path) {
+    if (v.size() != 16) return fail("no vectors in " + path);
     auto far = [&](size_t at) { return hex(v[at + 3] << 8 | v[at + 2], 4) + ":" + hex(v[at + 1] << 8 | v[at], 4); };
     const bool same08 = std::equal(v.begin(), v.begin() + 4, v.begin() + 4);
     const bool same09 = std::equal(v.begin() + 8, v.begin() + 12, v.begin() + 12);
@@ -548,6 +553,22 @@ int compareVectors(const char* path) {
                 same08 ? " restored" : " left as ", same08 ? "" : far(4).c_str(), far(8).c_str(),
                 same09 ? " restored" : " left as ", same09 ? "" : far(12).c_str());
     return same08 && same09 ? 0 : 1;
+}
+
+int compareVectors(const char* path) { return compareVectors(readFile(path), path); }
+
+// The vectors as SAVESTAT.COM saved them before the program and after it.
+int compareSavedVectors(const char* beforePath, const char* afterPath) {
+    const Bytes before = readFile(beforePath), after = readFile(afterPath);
+    if (before.size() != savedBytes) return fail(std::string("no saved state in ") + beforePath);
+    if (after.size() != savedBytes) return fail(std::string("no saved state in ") + afterPath);
+    Bytes v;
+    for (size_t vector = 0; vector < 2; ++vector) {
+        for (const Bytes* b : {&before, &after})
+            v.insert(v.end(), b->begin() + static_cast<long>(vectorsAt + 4 * vector),
+                     b->begin() + static_cast<long>(vectorsAt + 4 * vector + 4));
+    }
+    return compareVectors(v, std::string(beforePath) + " and " + afterPath);
 }
 
 }  // namespace
@@ -564,6 +585,7 @@ int main(int argc, char** argv) {
         return compareMusic(argv[2], argv[3], argv[4], static_cast<unsigned>(windowMs),
                             argc == 7 ? std::atof(argv[6]) / 100 : 0);
     }
+    if (what == "vectors" && argc == 4) return compareSavedVectors(argv[2], argv[3]);
     if (what == "silence" && argc == 3) return checkSilence(argv[2]);
     if (what == "trace" && argc == 4) return compareTrace(argv[2], argv[3]);
     if (what == "records" && argc == 4) return splitRecords(argv[2], argv[3]);
@@ -574,6 +596,7 @@ int main(int argc, char** argv) {
                  "       compare_runs text SAVESTAT.BIN END_SCREEN.bin STATUS\n"
                  "       compare_runs message DOSBOX.txt VIRTUAL.txt SAVESTAT.BIN [STATUS]\n"
                  "       compare_runs music DOSBOX.wav VIRTUAL.wav THRESHOLD [WINDOW_MS [STRETCH_%%]]\n"
+                 "       compare_runs vectors BEFORE.BIN SAVESTAT.BIN\n"
                  "       compare_runs silence DOSBOX.wav\n"
                  "       compare_runs trace TRACE.BIN VIRTUAL.trace\n"
                  "       compare_runs records BOCHS.out DIR\n"
