@@ -17,9 +17,15 @@ group_packages() {  # group_packages GROUP: prints the group's packages, fails f
            libvips-dev \
            ffmpeg \
            xvfb xdotool ;;  # --record and its tests; the window tests' private X server and keys
-    web)  # the web page's build and its browser check
+    web)  # the web page's build and its browser check, the maker's WebAssembly included
       echo binutils python3 chromium
+      group_packages wasm
+      group_packages web-page ;;
+    web-page)  # scripts/web-build.sh: the page's npm packages
       command -v npm >/dev/null || echo nodejs npm ;;
+    wasm)  # scripts/wasm-build.sh: emscripten offline (its optimiser needs acorn) and
+           # what unpacks Debian's source packages for the C libraries
+      echo emscripten node-acorn dpkg-dev xz-utils bzip2 ;;
     dos-check)  # scripts/dos_check.sh and scripts/dosbox.sh: DOSBox in a private X server
       echo dosbox xvfb xdotool ;;
     bochs-check)  # scripts/bochs_check.sh: Bochs with its BIOSes and X display in a private X server

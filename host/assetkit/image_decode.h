@@ -37,4 +37,17 @@ bool decodePicture(const std::string& name, const std::vector<uint8_t>& file, in
 // The formats decodePicture takes, for messages: "JPEG, PNG, ...".
 extern const char* const pictureFormats;
 
+// For the decoders behind decodePicture. A picture of any format but PNG
+// (`kind` says which), decoded by the library the build links: libvips
+// natively (image_decode_vips.cpp), the browser's own decoders in the web
+// page's kit; each defines pictureFormats as the formats it reads.
+bool decodeWithLibrary(const std::string& name, const std::vector<uint8_t>& file, FileKind kind, int fitWidth,
+                       int fitHeight, DecodedImage& out, std::string& error);
+// Their shared wording and bound: "JPEG", "4000x3000", and the 40-million-pixel
+// cap (and 65,535 a side) checked before a pixel is decoded.
+constexpr uint32_t largestSide = 65'535;
+const char* formatName(FileKind kind);
+std::string sizeText(uint64_t width, uint64_t height);
+bool withinCap(const std::string& name, uint64_t width, uint64_t height, std::string& error);
+
 }  // namespace assetkit

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the WebAssembly targets with Debian's emscripten, offline, into
+# build-wasm/ (or $LOADER_WASM_BUILD_DIR): the web page's kit,
+# make_loader_exe.js and make_loader_exe.wasm. Installs emscripten and what it
+# needs when run as root (scripts/deps.sh wasm); the C libraries come from
+# Debian's source packages, fetched once into the build folder
+# (cmake/wasm_libraries.cmake). Extra arguments go to cmake's build step
+# (--target NAME, ...).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh wasm
+dir=${LOADER_WASM_BUILD_DIR:-build-wasm}
+cmake --preset wasm -B "$dir" >/dev/null
+cmake --build "$dir" -j "${LOADER_JOBS:-$(nproc)}" "$@"
