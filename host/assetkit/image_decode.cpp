@@ -53,8 +53,7 @@ bool decodePicture(const std::string& name, const std::vector<uint8_t>& file, in
     if (isPicture(kind)) return decodeWithLibrary(name, file, kind, fitWidth, fitHeight, out, error);
     if (kind != FileKind::unknown)
         error = name + " is " + fileKindName(kind) + ", not a picture; give a " + pictureFormats + " file";
-    else
-        error = name + " is not a picture the kit reads; give a " + pictureFormats + " file";
+    else error = name + " is not a picture the kit reads; give a " + pictureFormats + " file";
     return false;
 }
 

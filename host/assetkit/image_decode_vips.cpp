@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 
-
 namespace assetkit {
 
 const char* const pictureFormats = "JPEG, PNG, GIF, WebP, BMP, TGA, SVG, TIFF or HEIF";
@@ -47,8 +46,8 @@ bool startVips(std::string& error) {
         vips_operation_block_set("VipsForeignLoadMagickBuffer", FALSE);
         // A damaged file is refused with libvips's error; its warnings
         // (extra bytes, a missing marker) are no business of the user's.
-        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-                          nullptr);
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         started = true;
     });
     if (!started) error = "libvips could not start: " + failure;
@@ -155,8 +154,7 @@ VipsImage* toRgba(VipsImage* in) {
     const VipsInterpretation kind = vips_image_guess_interpretation(current);
     if (kind != VIPS_INTERPRETATION_sRGB || current->BandFmt != VIPS_FORMAT_UCHAR) {
         if (!step(vips_colourspace(current, &next, VIPS_INTERPRETATION_sRGB, nullptr))) return nullptr;
-        if (current->BandFmt != VIPS_FORMAT_UCHAR && !step(vips_cast_uchar(current, &next, nullptr)))
-            return nullptr;
+        if (current->BandFmt != VIPS_FORMAT_UCHAR && !step(vips_cast_uchar(current, &next, nullptr))) return nullptr;
     }
     if (current->Bands == 3 && !step(vips_bandjoin_const1(current, &next, 255.0, nullptr))) return nullptr;
     if (current->Bands > 4 && !step(vips_extract_band(current, &next, 0, "n", 4, nullptr))) return nullptr;

@@ -47,7 +47,8 @@ int jpegOrientation(const std::vector<uint8_t>& f) {
         if (marker == 0xDA || length < 2) break;  // the picture's data starts: no more segments
         const size_t body = at + 4, end = at + 2 + length;
         if (end > f.size()) break;
-        if (marker == 0xE1 && end - body > 14 && std::string(f.begin() + body, f.begin() + body + 6) == std::string("Exif\0\0", 6)) {
+        if (marker == 0xE1 && end - body > 14 &&
+            std::string(f.begin() + body, f.begin() + body + 6) == std::string("Exif\0\0", 6)) {
             const size_t tiff = body + 6;
             const bool little = f[tiff] == 'I';
             auto word = [&](size_t p, int bytes) -> uint32_t {
@@ -98,8 +99,7 @@ bool decodeWithLibrary(const std::string& name, const std::vector<uint8_t>& file
     out.description = sizeText(quarterTurn ? handed.height : handed.width, quarterTurn ? handed.width : handed.height) +
                       " " + formatName(kind);
     if (kind == FileKind::svg) out.description += ", drawn at " + sizeText(out.image.width, out.image.height);
-    if (orientation > 1)
-        out.description += ", turned upright (EXIF orientation " + std::to_string(orientation) + ")";
+    if (orientation > 1) out.description += ", turned upright (EXIF orientation " + std::to_string(orientation) + ")";
     handed = PagePicture{};
     return true;
 }
@@ -120,7 +120,7 @@ EMSCRIPTEN_KEEPALIVE int maker_picture_within_cap(uint32_t width, uint32_t heigh
 // Room for the decoded pixels (`shownWidth` x `shownHeight`, RGBA), which the
 // page writes there; the picture named `name` is then taken as decoded.
 EMSCRIPTEN_KEEPALIVE uint8_t* maker_picture_pixels(const char* name, uint32_t width, uint32_t height,
-                                                  uint32_t shownWidth, uint32_t shownHeight) {
+                                                   uint32_t shownWidth, uint32_t shownHeight) {
     assetkit::handed = {name, width, height, true, "", {shownWidth, shownHeight, {}}};
     assetkit::handed.pixels.rgba.assign(static_cast<size_t>(shownWidth) * shownHeight * 4, 0);
     return assetkit::handed.pixels.rgba.data();

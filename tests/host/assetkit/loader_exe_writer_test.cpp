@@ -130,4 +130,22 @@ TEST(LoaderExeWriter, RefusesWhatItCannotUseAndWritesNothing) {
         EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
 
+TEST(LoaderExeWriter, SaysWhenTheNameIsNoneDosRuns) {
+    const struct {
+        const char* name;
+        bool runs;
+    } cases[] = {
+        {"MYBBS.EXE", true},   {"mybbs.exe", true},      {"A-B_C~1.EXE", true}, {"NINECHARS.EXE", false},
+        {"MY BBS.EXE", false}, {"MYBBS.COM.EXE", false}, {"MYBBS.TXT", false},  {"MYBBS", false},
+        {"CON.EXE", false},    {"lpt1.exe", false},      {"MYBBS+.EXE", false},
+    };
+    fs::path dir = freshFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome out = runTool("make_loader_exe", {(dir / c.name).string()});
+        ASSERT_EQ(out.exitCode, 0) << out.errors;
+        EXPECT_EQ(out.output.find("rename it to an 8.3 name") == std::string::npos, c.runs) << out.output;
+    }
+}
+
 }  // namespace

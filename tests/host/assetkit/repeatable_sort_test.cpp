@@ -19,9 +19,7 @@ struct Item {
 } __attribute__((packed));
 static_assert(sizeof(Item) == 3);
 
-int byKey(const void* a, const void* b) {
-    return static_cast<const Item*>(a)->key - static_cast<const Item*>(b)->key;
-}
+int byKey(const void* a, const void* b) { return static_cast<const Item*>(a)->key - static_cast<const Item*>(b)->key; }
 // As libimagequant compares palette entries by popularity: never "equal", so
 // the order of ties is whatever the sort makes of "greater" both ways.
 int byKeyNeverEqual(const void* a, const void* b) {
@@ -57,7 +55,8 @@ TEST(RepeatableSort, QsortKeepsEqualElementsInTheirOrder) {
             std::qsort(sorted.data(), sorted.size(), sizeof(Item), compare);
             for (size_t i = 0; i < sorted.size(); ++i) {
                 EXPECT_EQ(sorted[i].key, expected[i].key) << "at " << i;
-                ASSERT_EQ(sorted[i].place, expected[i].place) << "at " << i << (compare == byKey ? "" : ", never equal");
+                ASSERT_EQ(sorted[i].place, expected[i].place)
+                    << "at " << i << (compare == byKey ? "" : ", never equal");
             }
         }
     }
