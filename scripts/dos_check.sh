@@ -7,7 +7,8 @@
 #     after keys typed during the show (only Escape gets through), the
 #     music's loudness envelope, and interrupt vectors 08h and 09h after the
 #     program as before it; and the test build's in-program trace of the main
-#     flow against the virtual PC's --trace;
+#     flow against the virtual PC's --trace, with FS probed across interrupts
+#     (every thunk must restore it);
 #   svga_et4000 without a Sound Blaster: the same show, in silence;
 #   vgaonly, svga_et3000 (DOSBox's ET3000 cannot be detected): the no-card
 #     message byte for byte, exit status 1 and the vectors;

@@ -7,7 +7,9 @@
 //
 // Records: 'o' port:16 value:8 | 'w' port:16 value:16 |
 //          'i' vector:8 ax bx cx dx | 'c' offset segment ax bx cx dx |
-//          'v' vector:8 offset segment | 'x' (the trace overflowed)
+//          'v' vector:8 offset segment | 's' mark found (the segment probe:
+//          FS before and after an interrupt, see trace_dos.cpp) |
+//          'x' (the trace overflowed)
 // The ordinary build compiles every hook to nothing.
 #pragma once
 
@@ -29,7 +31,8 @@ void enterInterrupt();
 void leaveInterrupt();
 void enterFarCall();
 void leaveFarCall();
-// Interrupts are on again in the main flow: a moment where DOS may be called.
+// Interrupts are on again in the main flow: a moment where DOS may be called
+// (and the segment probe run).
 void safePoint();
 // Before the process ends.
 void finish();

@@ -20,6 +20,20 @@ uint16_t farCallDepth = 0;
 uint16_t file = 0;  // DOS handle, 0 until created
 bool overflowed = false;
 
+// The segment probe: FS loaded with a mark no handler uses, then HLT until an
+// interrupt has certainly run through a thunk, then FS read back. A thunk
+// that does not restore FS is caught by every probe, not only when an
+// interrupt happens to fall between loading FS and a far access through it.
+// The probes run while the timer's vector is the driver's (its interrupt
+// then comes through a thunk within a timer period), a few times after the
+// driver hooks it.
+constexpr uint8_t timerVector = 0x08;
+constexpr uint16_t fsMark = 0xFFFF;
+constexpr uint16_t probesPerHook = 3;
+volatile uint16_t dispatched = 0;  // interrupts the thunks handed to the program
+bool timerHooked = false;
+uint16_t probesLeft = 0;
+
 bool inMainFlow() { return interruptDepth == 0; }
 
 void put8(uint8_t v) { buffer[used++] = v; }
@@ -72,6 +86,18 @@ void maybeFlush() {
     }
 }
 
+void probeSegments() {
+    const uint16_t start = dispatched;
+    uint16_t found;
+    asm volatile("movw %w0, %%fs" : : "r"(fsMark) : "memory");
+    while (dispatched == start) asm volatile("sti\n\thlt" : : : "memory");
+    asm volatile("movw %%fs, %w0" : "=r"(found) : : "memory");
+    if (!reserve()) return;
+    put8('s');
+    put16(fsMark);
+    put16(found);
+}
+
 void registers(const platform::Registers& r) {
     put16(r.ax);
     put16(r.bx);
@@ -114,6 +140,11 @@ void farCall(platform::FarPtr target, const platform::Registers& regs) {
 }
 
 void vectorWrite(uint8_t vector, platform::FarPtr handler) {
+    // The driver hooks the timer, then puts the old handler back.
+    if (vector == timerVector) {
+        timerHooked = !timerHooked;
+        probesLeft = timerHooked ? probesPerHook : 0;
+    }
     if (!inMainFlow() || !reserve()) return;
     put8('v');
     put8(vector);
@@ -121,11 +152,21 @@ void vectorWrite(uint8_t vector, platform::FarPtr handler) {
     put16(handler.segment);
 }
 
-void enterInterrupt() { ++interruptDepth; }
+void enterInterrupt() {
+    ++interruptDepth;
+    dispatched = dispatched + 1;
+}
 void leaveInterrupt() { --interruptDepth; }
 void enterFarCall() { ++farCallDepth; }
 void leaveFarCall() { --farCallDepth; }
-void safePoint() { maybeFlush(); }
+void safePoint() {
+    if (probesLeft > 0 && interruptDepth == 0 && farCallDepth == 0 &&
+        (platform::saveFlags() & platform::flagInterrupt)) {
+        --probesLeft;
+        probeSegments();
+    }
+    maybeFlush();
+}
 
 void finish() {
     flush();

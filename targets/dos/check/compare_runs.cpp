@@ -280,7 +280,12 @@ std::string registersText(unsigned ax, unsigned bx, unsigned cx, unsigned dx) {
     return "ax=" + hex(ax, 4) + " bx=" + hex(bx, 4) + " cx=" + hex(cx, 4) + " dx=" + hex(dx, 4);
 }
 
-bool readDosTrace(const std::string& path, Ops& ops) {
+// A segment probe of the in-program trace: FS before an interrupt and after it.
+struct SegmentProbe {
+    unsigned mark, found;
+};
+
+bool readDosTrace(const std::string& path, Ops& ops, std::vector<SegmentProbe>& probes) {
     const Bytes f = readFile(path);
     if (f.empty()) return false;
     auto w = [&](size_t at) { return unsigned{f[at]} | unsigned{f[at + 1]} << 8; };
@@ -303,6 +308,9 @@ bool readDosTrace(const std::string& path, Ops& ops) {
         } else if (kind == 'v' && at + 6 <= f.size()) {
             ops.push_back("vec " + hex(f[at + 1], 2) + " <- " + hex(w(at + 4), 4) + ":" + hex(w(at + 2), 4));
             at += 6;
+        } else if (kind == 's' && at + 5 <= f.size()) {
+            probes.push_back({w(at + 1), w(at + 3)});
+            at += 5;
         } else {
             return false;  // 'x': the trace overflowed; anything else: cut short
         }
@@ -391,8 +399,14 @@ void maskCycledDacValues(Ops& ops, size_t from) {
 // writes only as a run.
 int compareTrace(const char* dosPath, const char* virtualPath) {
     Ops dos, virtualPc;
-    if (!readDosTrace(dosPath, dos))
+    std::vector<SegmentProbe> probes;
+    if (!readDosTrace(dosPath, dos, probes))
         return fail(std::string("the in-program trace is missing, cut short or overflowed: ") + dosPath);
+    for (const SegmentProbe& p : probes) {
+        if (p.found != p.mark)
+            return fail("trace: FS was " + hex(p.mark, 4) + " before an interrupt and " + hex(p.found, 4) +
+                        " after it: a thunk does not restore FS");
+    }
     if (!readVirtualTrace(virtualPath, virtualPc)) return fail(std::string("no virtual PC trace in ") + virtualPath);
     normalise(dos);
     normalise(virtualPc);
@@ -468,8 +482,10 @@ int compareTrace(const char* dosPath, const char* virtualPath) {
         }
         compared += p.prefixOnly ? std::min(p.dosTo - p.dosFrom, p.vTo - p.vFrom) : p.dosTo - p.dosFrom;
     }
-    std::printf("ok trace: %zu operations equal (%zu before the show loop, %zu after it; the loop ran %zu and %zu)\n",
-                compared, dosStart, dos.size() - dosEnd, dosEnd - dosStart, vEnd - vStart);
+    std::printf("ok trace: %zu operations equal (%zu before the show loop, %zu after it; the loop ran %zu and %zu); "
+                "FS kept across %zu interrupts waited for%s\n",
+                compared, dosStart, dos.size() - dosEnd, dosEnd - dosStart, vEnd - vStart, probes.size(),
+                probes.empty() ? " (the timer was not the driver's)" : "");
     return 0;
 }
 
