@@ -16,9 +16,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(data, data + size);
+    // The first byte chooses the art's first row that shows, so tall art is cut anywhere.
+    const int firstRow = size > 0 ? 1 + data[0] % 64 : 1;
     for (const char* name : {"fuzz.ans", "fuzz.bin"}) {
         ansi::Screen screen;
-        assetkit::ImportReport report = assetkit::importEndScreenBytes(name, file, screen);
+        assetkit::ImportReport report = assetkit::importEndScreenBytes(name, file, firstRow, screen);
         if (screen.cells.size() != ansi::screenBytes) std::abort();
         if (!report.ok()) {
             if (report.error.empty()) std::abort();

@@ -10,8 +10,12 @@
 // as ANSI.SYS does; ESC [ r;c H or f places it; ESC [ s/u save and restore
 // it; ESC [ 2J clears; ESC [ K clears to the end of the row; ESC [ ?33 h
 // switches iCE colours on.
-// A character below row 25 is an error: the screen is exactly 80x25 and art
-// that relies on scrolling would not look as drawn.
+// The canvas is as tall as the art, as art viewers draw it (LF below the last
+// row goes on down instead of scrolling; ESC[r;cH counts from the canvas's
+// top): art packs hold screens of 30, 40 or hundreds of rows. Only the 23 rows
+// that the end screen shows are kept; of the others only whether they hold
+// something, for the note of what is cut. An escape keeps at most 16
+// parameters (real art uses at most five), so no escape costs memory.
 #include <string>
 
 #include "host/assetkit/text_screen.h"
@@ -25,12 +29,14 @@ constexpr uint8_t carriageReturn = 0x0D;
 constexpr uint8_t lineFeed = 0x0A;
 constexpr uint8_t tab = 0x09;
 constexpr int largestParameter = 9999;
+constexpr size_t mostParameters = 16;
 constexpr int iceColoursMode = 33;
 
 constexpr size_t sauceBytes = 128;
 constexpr size_t sauceDataTypeAt = 94, sauceTInfo1At = 96, sauceTInfo2At = 98, sauceCommentsAt = 104,
                  sauceFlagsAt = 105;
-constexpr uint8_t sauceCharacterType = 1;
+constexpr uint8_t sauceCharacterType = 1, sauceBinaryTextType = 5;
+constexpr size_t sauceFileTypeAt = 95;  // of BinaryText: half the width
 constexpr size_t commentLineBytes = 64, commentIdBytes = 5;
 
 // ANSI colour numbers (red = 1, green = 2, blue = 4) to VGA attribute colours
@@ -59,6 +65,7 @@ size_t endBeforeSauce(const std::vector<uint8_t>& bytes, Sauce& sauce) {
     const uint8_t* record = bytes.data() + end - sauceBytes;
     end -= sauceBytes;
     sauce.present = true;
+    if (record[sauceDataTypeAt] == sauceBinaryTextType) sauce.width = 2 * record[sauceFileTypeAt];
     if (record[sauceDataTypeAt] == sauceCharacterType) {
         sauce.width = record[sauceTInfo1At] | record[sauceTInfo1At + 1] << 8;
         sauce.height = record[sauceTInfo2At] | record[sauceTInfo2At + 1] << 8;
@@ -91,21 +98,28 @@ Content binContent(const std::vector<uint8_t>& file) {
     Content out;
     size_t end = endBeforeSauce(file, out.sauce);
     // A SAUCE record is written behind an end-of-file mark; the cells before it are data.
-    if (out.sauce.present && end > screenBytes && file[end - 1] == endOfFile) --end;
+    if (out.sauce.present && end % (columns * 2) == 1 && file[end - 1] == endOfFile) --end;
     out.bytes.assign(file.begin(), file.begin() + end);
     return out;
 }
 
-AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
+AnsiResult interpretAnsi(const std::vector<uint8_t>& text, int firstRow, Screen& screen) {
     AnsiResult result;
     auto fail = [&](std::string message) {
         result.error = std::move(message);
         return result;
     };
+    const int lastRow = tallestArt - 1;
+    auto kept = [firstRow](int row) { return row >= firstRow && row < firstRow + shownRows; };
+    auto put = [&](int row, int column, uint8_t character, uint8_t attribute) {
+        if (cellShows(character, attribute)) result.drawn.add(row);
+        if (!kept(row)) return;
+        screen.character(row - firstRow, column) = character;
+        screen.attribute(row - firstRow, column) = attribute;
+    };
     Pen pen;
-    // The cursor: row may reach `rows` (one past the screen, an error only
-    // when something is drawn there); column may reach `columns`, where it
-    // waits for the next character to wrap.
+    // The cursor: column may reach `columns`, where it waits for the next
+    // character to wrap.
     int row = 0, column = 0, savedRow = 0, savedColumn = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -113,12 +127,16 @@ AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
         if (b == escape) {
             if (i >= text.size() || text[i] != '[') return fail("an escape not followed by '['" + where(row, column));
             ++i;
-            std::vector<int> params;
+            int params[mostParameters];
+            size_t count = 0;
             int value = -1;
             bool privateMode = false;
+            auto keep = [&](int v) {
+                if (count < mostParameters) params[count++] = v;
+            };
             while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';' || text[i] == '?')) {
                 if (text[i] == ';') {
-                    params.push_back(value < 0 ? 0 : value);
+                    keep(value < 0 ? 0 : value);
                     value = -1;
                 } else if (text[i] == '?') {
                     privateMode = true;
@@ -129,14 +147,15 @@ AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
                 }
                 ++i;
             }
-            if (value >= 0 || !params.empty()) params.push_back(value < 0 ? 0 : value);
+            if (value >= 0 || count > 0) keep(value < 0 ? 0 : value);
             if (i >= text.size()) return fail("an escape sequence cut off at the end of the file");
             uint8_t command = text[i++];
-            int n = params.empty() || params[0] == 0 ? 1 : params[0];
+            int n = count == 0 || params[0] == 0 ? 1 : params[0];
             switch (command) {
                 case 'm':
-                    if (params.empty()) params.push_back(0);
-                    for (int p : params) {
+                    if (count == 0) params[count++] = 0;
+                    for (size_t k = 0; k < count; ++k) {
+                        int p = params[k];
                         if (p == 0) pen = Pen{};
                         else if (p == 1) pen.bold = true;
                         else if (p == 5) pen.blink = true;
@@ -148,36 +167,34 @@ AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
                         else if (p == 49) pen.background = 0;
                     }
                     break;
-                // Relative moves stop at the screen's edges: n is at most 9999, so none overflows.
-                case 'A': row = clamp(clamp(row, 0, rows - 1) - n, 0, rows - 1); break;
-                case 'B': row = clamp(row + n, 0, rows - 1); break;
+                // Moves stop at the canvas's edges: n is at most 9999, so none overflows.
+                case 'A': row = clamp(row - n, 0, lastRow); break;
+                case 'B': row = clamp(row + n, 0, lastRow); break;
                 case 'C': column = clamp(column + n, 0, columns - 1); break;
                 case 'D': column = clamp(clamp(column, 0, columns - 1) - n, 0, columns - 1); break;
                 case 'H':
                 case 'f':
-                    row = (params.size() > 0 && params[0] > 0 ? params[0] : 1) - 1;
-                    column = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
-                    if (row >= rows || column >= columns)
-                        return fail("a cursor position outside 80x25" + where(row, column));
+                    row = (count > 0 && params[0] > 0 ? params[0] : 1) - 1;
+                    column = (count > 1 && params[1] > 0 ? params[1] : 1) - 1;
+                    if (column >= columns) return fail("a cursor position beyond column 80" + where(row, column));
                     break;
                 case 's': savedRow = row, savedColumn = column; break;
                 case 'u': row = savedRow, column = savedColumn; break;
                 case 'J':
-                    if (params.empty() || params[0] != 2)
+                    if (count == 0 || params[0] != 2)
                         return fail("only ESC[2J clearing is supported" + where(row, column));
                     screen = Screen{};
+                    result.drawn = ArtExtent{};
                     row = column = 0;
                     break;
                 case 'K':
-                    if (row >= rows) return fail("a row cleared below row 25" + where(row, column));
-                    for (int x = column; x < columns; ++x)
-                        screen.character(row, x) = space, screen.attribute(row, x) = pen.attribute();
+                    for (int x = column < columns ? column : columns - 1; x < columns; ++x)
+                        put(row, x, space, pen.attribute());
                     break;
                 case 'h':
                 case 'l':
                     // Mode switches (line wrap, cursor) change nothing on the stored screen but iCE colours.
-                    if (privateMode && !params.empty() && params[0] == iceColoursMode)
-                        result.iceColours = command == 'h';
+                    if (privateMode && count > 0 && params[0] == iceColoursMode) result.iceColours = command == 'h';
                     break;
                 default:
                     return fail(std::string("an unsupported escape sequence ending in '") + static_cast<char>(command) +
@@ -190,7 +207,7 @@ AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
             continue;
         }
         if (b == lineFeed) {
-            row = row < rows ? row + 1 : rows;
+            row = row < lastRow ? row + 1 : lastRow;
             column = 0;
             continue;
         }
@@ -200,52 +217,35 @@ AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen) {
         }
         if (column >= columns) {
             column = 0;
-            row = row < rows ? row + 1 : rows;
+            row = row < lastRow ? row + 1 : lastRow;
         }
-        if (row >= rows)
-            return fail("text below row 25" + where(row, column) +
-                        ": the art is taller than the screen; the end screen shows its first 23 rows, so cut it to "
-                        "those in an ANSI editor");
-        screen.character(row, column) = b;
-        screen.attribute(row, column) = pen.attribute();
+        put(row, column, b, pen.attribute());
         ++column;
     }
     return result;
 }
 
-std::string interpretBin(const std::vector<uint8_t>& bytes, Screen& screen) {
-    if (bytes.size() != screen.cells.size())
-        return "a BIN screen must be exactly 4000 bytes (80x25 cells), this one is " + std::to_string(bytes.size());
-    screen.cells = bytes;
+std::string interpretBin(const std::vector<uint8_t>& bytes, int firstRow, Screen& screen, ArtExtent& drawn) {
+    constexpr size_t rowBytes = columns * 2;
+    if (bytes.empty() || bytes.size() % rowBytes != 0)
+        return "a BIN screen is rows of 80 cells, 160 bytes each (4,000 for 80x25), and this one is " +
+               std::to_string(bytes.size()) + " bytes";
+    const int artRows = static_cast<int>(bytes.size() / rowBytes);
+    for (int row = 0; row < artRows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const uint8_t* cell = &bytes[static_cast<size_t>(row) * rowBytes + 2 * static_cast<size_t>(column)];
+            if (cellShows(cell[0], cell[1])) drawn.add(row);
+            if (row >= firstRow && row < firstRow + shownRows) {
+                screen.character(row - firstRow, column) = cell[0];
+                screen.attribute(row - firstRow, column) = cell[1];
+            }
+        }
+    }
     return "";
 }
 
-std::string checkHiddenRows(Screen& screen) {
-    std::vector<int> drawnRows;
-    std::string first;
-    for (int row = firstHiddenRow; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            uint8_t c = screen.character(row, column), a = screen.attribute(row, column);
-            bool blank = (c == space || c == 0) && (a & 0x70) == 0;
-            if (blank) continue;
-            if (first.empty()) first = where(row, column);
-            drawnRows.push_back(row + 1);
-            break;
-        }
-    }
-    if (!drawnRows.empty()) {
-        std::string which =
-            drawnRows.size() == 1 ? "row " + std::to_string(drawnRows[0]) + " holds" : "rows 24 and 25 hold";
-        return "rows 24 and 25 must stay blank (the slide never shows them), but " + which + " something, first" +
-               first + "; move the art up or clear those rows";
-    }
-    for (int row = firstHiddenRow; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            screen.character(row, column) = space;
-            screen.attribute(row, column) = blankAttribute;
-        }
-    }
-    return "";
+bool cellShows(uint8_t character, uint8_t attribute) {
+    return !((character == space || character == 0) && (attribute & 0x70) == 0);
 }
 
 int cellsWithAttributeBit7(const Screen& screen) {

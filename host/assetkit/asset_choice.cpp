@@ -76,13 +76,22 @@ bool importPictureChoice(const AssetChoice& choice, PictureAsset& picture, std::
     return true;
 }
 
+bool importEndScreenChoice(const AssetChoice& choice, ansi::Screen& screen, std::vector<std::string>& notes,
+                           std::string& error) {
+    if (choice.endScreenPath.empty()) {
+        error = "--end-screen-rows chooses the rows of an end screen's art; give the art with --end-screen";
+        return false;
+    }
+    return take(importEndScreen(choice.endScreenPath, choice.endScreenFirstRow, screen), "--end-screen", notes, error);
+}
+
 bool importChoice(const AssetChoice& choice, ImageAssets& assets, std::vector<std::string>& notes, std::string& error) {
     PictureAsset picture;
     if (!importPictureChoice(choice, picture, notes, error)) return false;
     if (!choice.picturePath.empty()) assets.picture = std::move(picture);
-    if (!choice.endScreenPath.empty()) {
+    if (!choice.endScreenPath.empty() || choice.endScreenFirstRow > 0) {
         ansi::Screen screen;
-        if (!take(importEndScreen(choice.endScreenPath, screen), "--end-screen", notes, error)) return false;
+        if (!importEndScreenChoice(choice, screen, notes, error)) return false;
         assets.endScreen = std::move(screen.cells);
     }
     if (!choice.songPath.empty()) {

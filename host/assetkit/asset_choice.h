@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/assetkit/image_assets.h"
+#include "host/assetkit/text_screen.h"
 
 namespace assetkit {
 
@@ -18,12 +19,16 @@ struct AssetChoice {
     std::string cycleMaskPath;    // a picture whose white pixels flow
     std::string cycleColours;     // FROM:TO, the colours whose pixels flow
     std::string cycleRamp;        // FROM:TO for the flowing pixels, empty: their own colours
+    int endScreenFirstRow = 0;    // the art's first row that shows, from 1; 0: not given (the first)
 };
 
 // Reads every asset named; false with `error` (prefixed by the option that
 // named the file) at the first that cannot be used. `notes` get one line per
 // note, each prefixed by its option.
 bool importChoice(const AssetChoice& choice, ImageAssets& assets, std::vector<std::string>& notes, std::string& error);
+// The end screen alone (ansi_to_bin): the same checks and notes.
+bool importEndScreenChoice(const AssetChoice& choice, ansi::Screen& screen, std::vector<std::string>& notes,
+                           std::string& error);
 // The picture alone (png_to_picture): the same checks and notes.
 bool importPictureChoice(const AssetChoice& choice, PictureAsset& picture, std::vector<std::string>& notes,
                          std::string& error);

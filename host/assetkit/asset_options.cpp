@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "host/assetkit/asset_options.h"
 
+#include <exception>
+
 #include "host/assetkit/picture_import.h"
+#include "host/assetkit/text_screen.h"
 
 namespace assetkit {
 namespace {
@@ -68,13 +71,35 @@ std::vector<options::Option> pictureOptions(AssetChoice& choice) {
     };
 }
 
+std::vector<options::Option> endScreenOptions(AssetChoice& choice) {
+    using options::Takes;
+    return {
+        {"--end-screen-rows", "FROM", Takes::value,
+         "the 23 rows of the art that the end screen shows, from row FROM (default 1): "
+         "art taller than the screen is cut to them",
+         [&choice](const std::string& value) {
+             size_t used = 0;
+             long row = 0;
+             try {
+                 row = std::stol(value, &used);
+             } catch (const std::exception&) { used = 0; }
+             if (used != value.size() || row < 1 || row > ansi::tallestArt)
+                 return "--end-screen-rows: \"" + value + "\" is no row number (1 to " +
+                        std::to_string(ansi::tallestArt) + ")";
+             choice.endScreenFirstRow = static_cast<int>(row);
+             return std::string();
+         }},
+    };
+}
+
 std::vector<options::Option> assetOptions(AssetChoice& choice) {
     using options::Takes;
     std::vector<options::Option> all = pictureOptions(choice);
     std::vector<options::Option> others = {
         {"--end-screen", "FILE", Takes::fileName,
-         "ANSI art (.ans, SAUCE and iCE colours understood) or a 4000-byte .bin of "
-         "cells; 80x25 at most, rows 24 and 25 blank",
+         "ANSI art (.ans, SAUCE and iCE colours understood, any height) or a .bin of "
+         "80-column cells; the end screen shows 23 of its rows, the first 23 unless "
+         "--end-screen-rows says others, and the notes say what is cut",
          into(choice.endScreenPath)},
         {"--song", "FILE", Takes::fileName,
          "a CMF song, or a MIDI file (format 0 or 1) converted to CMF with our "
@@ -82,6 +107,8 @@ std::vector<options::Option> assetOptions(AssetChoice& choice) {
          into(choice.songPath)},
     };
     all.insert(all.end(), others.begin(), others.end());
+    std::vector<options::Option> rows = endScreenOptions(choice);
+    all.insert(all.end(), rows.begin(), rows.end());
     return all;
 }
 

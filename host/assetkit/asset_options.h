@@ -16,5 +16,7 @@ namespace assetkit {
 std::vector<options::Option> assetOptions(AssetChoice& choice);
 // The picture's options alone (png_to_picture takes these).
 std::vector<options::Option> pictureOptions(AssetChoice& choice);
+// The end screen's options besides its file (ansi_to_bin takes these).
+std::vector<options::Option> endScreenOptions(AssetChoice& choice);
 
 }  // namespace assetkit

@@ -26,6 +26,14 @@ bool bitmapHeader(const std::vector<uint8_t>& file) {
            dibSize == 108 || dibSize == 124;
 }
 
+// "MZ", then a last-page byte count below 512 and a header of at least the
+// 28 bytes it has: text that begins with the letters MZ does not go on so.
+bool dosHeader(const std::vector<uint8_t>& file) {
+    if (!startsWith(file, "MZ") || file.size() < 28) return false;
+    unsigned lastPage = file[2] | file[3] << 8, headerParagraphs = file[8] | file[9] << 8;
+    return lastPage < 512 && headerParagraphs >= 2;
+}
+
 // ISO base media: a "ftyp" box naming a HEIF or AVIF brand.
 bool heifHeader(const std::vector<uint8_t>& file) {
     if (!startsWith(file, "ftyp", 4) || file.size() < 12) return false;
@@ -89,7 +97,7 @@ FileKind fileKindOf(const std::string& name, const std::vector<uint8_t>& file) {
     if (bitmapHeader(file)) return FileKind::bmp;
     if (startsWith(file, "MThd")) return FileKind::midi;
     if (startsWith(file, "CTMF")) return FileKind::cmf;
-    if (startsWith(file, "MZ")) return FileKind::dosProgram;
+    if (dosHeader(file)) return FileKind::dosProgram;
     if (startsWith(file, "\x7F" "ELF")) return FileKind::elf;
     if (startsWith(file, "PK\x03\x04")) return FileKind::zip;
     if (startsWith(file, "%PDF-")) return FileKind::pdf;

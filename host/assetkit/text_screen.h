@@ -11,6 +11,8 @@ namespace ansi {
 constexpr int columns = 80;
 constexpr int rows = 25;
 constexpr int firstHiddenRow = 23;        // rows 23 and 24 never come into view
+constexpr int shownRows = firstHiddenRow;  // the end screen is the art's rows that show: 23 of them
+constexpr int tallestArt = 100'000;        // rows of a canvas; a cursor further down stays on the last
 constexpr uint8_t blankAttribute = 0x0F;  // bright white on black
 constexpr uint8_t space = 0x20;
 constexpr size_t screenBytes = columns * rows * 2;
@@ -47,21 +49,33 @@ Content ansiContent(const std::vector<uint8_t>& file);
 // the cells is a character or attribute like any other.
 Content binContent(const std::vector<uint8_t>& file);
 
-struct AnsiResult {
-    std::string error;        // empty when the art fits the screen
-    bool iceColours = false;  // the art switched iCE colours on (ESC[?33h)
+// Which rows of the whole art hold something (a character that is not a
+// space, or a coloured background), counted from 0; -1 when none does.
+struct ArtExtent {
+    int firstDrawn = -1, lastDrawn = -1;
+    void add(int row) {
+        if (firstDrawn < 0 || row < firstDrawn) firstDrawn = row;
+        if (row > lastDrawn) lastDrawn = row;
+    }
 };
 
-// Interpret ANSI art: CP437 text with CSI sequences.
-AnsiResult interpretAnsi(const std::vector<uint8_t>& text, Screen& screen);
+struct AnsiResult {
+    std::string error;        // empty when the art was read
+    bool iceColours = false;  // the art switched iCE colours on (ESC[?33h)
+    ArtExtent drawn;
+};
 
-// A raw BIN: exactly 4,000 bytes of (character, attribute) cells.
-std::string interpretBin(const std::vector<uint8_t>& bytes, Screen& screen);
+// Interprets ANSI art (CP437 text with CSI sequences) on a canvas as tall as
+// the art: its rows `firstRow` to `firstRow` + 22 become the screen's rows 0
+// to 22, the end screen; rows 23 and 24 of `screen` are left blank.
+AnsiResult interpretAnsi(const std::vector<uint8_t>& text, int firstRow, Screen& screen);
 
-// Rows 23 and 24 must show nothing: spaces on a black background. They are
-// then stored as spaces with attribute 0x0F. The error names the rows that
-// hold something.
-std::string checkHiddenRows(Screen& screen);
+// A raw BIN: rows of 80 (character, attribute) cells, 160 bytes each, as many
+// as the file holds; its rows from `firstRow` fill the screen's 0 to 22.
+std::string interpretBin(const std::vector<uint8_t>& bytes, int firstRow, Screen& screen, ArtExtent& drawn);
+
+// Whether a cell shows anything: a character that is not blank, or a background.
+bool cellShows(uint8_t character, uint8_t attribute);
 
 // Cells whose attribute has bit 7 set: blinking in the loader's text mode,
 // a bright background where the art was drawn for iCE colours.

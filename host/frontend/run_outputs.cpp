@@ -173,7 +173,10 @@ bool RunOutputs::finish(machine::Machine& machine, bool endScreenShown, std::str
     if (ansi_ && endScreenShown) {
         uint8_t cells[4000];
         machine.vga().peekTextScreen(cells);
-        std::string art = formatAnsiArt(cells, textScreenBlinks(machine.vga()));
+        // The end screen's own rows: the slide stops with its row 0 on screen
+        // row 2, and its rows 0 to 22 are what shows.
+        constexpr int endScreenTop = 2, endScreenRows = 23;
+        std::string art = formatAnsiArt(cells + endScreenTop * 160, endScreenRows, textScreenBlinks(machine.vga()));
         ansi_->write(art.data(), art.size());
     } else if (ansi_) {
         notes.push_back(ansi_->path() + " not written: the run ended before the end screen");

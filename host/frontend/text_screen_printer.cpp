@@ -111,13 +111,24 @@ std::string formatTextScreen(const uint8_t* cells, int columns, int rows, bool b
     return out;
 }
 
-std::string formatAnsiArt(const uint8_t* cells, bool blink) {
-    constexpr int columns = 80, rows = 25;
+std::string formatAnsiArt(const uint8_t* cells, int rows, bool blink) {
+    constexpr int columns = 80;
+    // A cell a reader leaves as it is when nothing is drawn there: a row's
+    // trailing run of them is not written.
+    auto untouched = [](const uint8_t* cell) { return cell[0] == ' ' && cell[1] == 0x0F; };
     std::string out = "\x1b[0m\x1b[2J";
+    bool wrapped = false;  // the row before filled all 80 columns
     for (int row = 0; row < rows; ++row) {
+        const uint8_t* line = cells + 2 * columns * row;
+        int end = columns;
+        while (end > 0 && untouched(line + 2 * (end - 1))) --end;
+        // After a full row a viewer that wraps at once stands on this row and
+        // one that waits (a terminal) still on the last; the next character
+        // brings both to this row's start, so a row after a full one writes one.
+        if (wrapped && end == 0) end = 1;
         int current = -1;
-        for (int column = 0; column < columns; ++column) {
-            const uint8_t* cell = cells + 2 * (row * columns + column);
+        for (int column = 0; column < end; ++column) {
+            const uint8_t* cell = line + 2 * column;
             if (cell[1] != current) {
                 current = cell[1];
                 out += artSgr(cell[1]);
@@ -126,7 +137,10 @@ std::string formatAnsiArt(const uint8_t* cells, bool blink) {
             bool control = c == 0 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x1A || c == 0x1B;
             out += static_cast<char>(control ? ' ' : c);
         }
-        out += "\r\n";
+        wrapped = end == columns;
+        // A full row wraps by itself: CR LF after it would leave an empty row
+        // in every viewer that wraps at column 80.
+        if (!wrapped && row + 1 < rows) out += "\x1b[0m\r\n";
     }
     out += "\x1b[0m";
     size_t contentBytes = out.size();
@@ -141,7 +155,7 @@ std::string formatAnsiArt(const uint8_t* cells, bool blink) {
     out += '\x01';  // data type: character
     out += '\x01';  // file type: ANSi
     put16(out, columns);
-    put16(out, rows);
+    put16(out, static_cast<unsigned>(rows));
     put16(out, 0);
     put16(out, 0);
     out += '\0';  // no comment lines

@@ -32,11 +32,14 @@ TerminalStyle terminalStyleOf(int fd);
 std::string formatTextScreen(const uint8_t* cells, int columns = 80, int rows = 25, bool blink = true,
                              bool colour = true, int cutAt = 0);
 
-// An 80x25 screen as ANSI art: CP437 bytes, colours as ESC[...m, rows ended
-// by CR LF, then Ctrl-Z and a SAUCE record (80 columns, 25 rows, and the
-// iCE-colour flag when bit 7 means a bright background). Codes the terminal
-// would take as controls (TAB, LF, CR, ESC, Ctrl-Z) are written as blanks.
-std::string formatAnsiArt(const uint8_t* cells, bool blink);
+// `rows` rows of 80 cells as ANSI art that reads back to the same cells, in
+// the asset tool and in other viewers: CP437 bytes, colours as ESC[...m, a row
+// ended by CR LF unless it fills all 80 columns (it then wraps by itself),
+// trailing blanks of attribute 0x0F left out; then Ctrl-Z and a SAUCE record
+// (80 columns, `rows` rows, and the iCE-colour flag when bit 7 means a bright
+// background). Codes a viewer would take as controls (NUL, TAB, LF, CR, ESC,
+// Ctrl-Z) are written as blanks.
+std::string formatAnsiArt(const uint8_t* cells, int rows, bool blink);
 
 // Whether the VGA's attribute bit 7 blinks now (Attribute Mode Control bit 3).
 bool textScreenBlinks(const machine::Vga& vga);

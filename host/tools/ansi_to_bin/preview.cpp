@@ -12,9 +12,11 @@
 namespace ansi {
 
 // The virtual PC's own VGA draws the preview, with its font and text colours:
-// mode 3 through its video BIOS, the cursor hidden, the cells in text memory.
-// A fresh machine is in the first half of the blink cycle, so blinking
-// characters show.
+// mode 3 through its video BIOS, the cursor hidden, the cells in text memory
+// where the slide leaves them: the screen's rows 0 to 22 on screen rows 2 to
+// 24, as the loader, DOSBox and the web page show it (rows 0 and 1 as the
+// mode set cleared them). A fresh machine is in the first half of the blink
+// cycle, so blinking characters show.
 std::string writePreview(const Screen& screen, std::FILE* file, const char* path) {
     machine::Frame frame;
     try {
@@ -28,9 +30,8 @@ std::string writePreview(const Screen& screen, std::FILE* file, const char* path
         cursor.ax = 0x0100;
         cursor.cx = 0x2000;  // start line with bit 5 set: no cursor
         pc.softwareInterrupt(0x10, cursor, false);
-        for (size_t i = 0; i < screen.cells.size(); ++i) {
-            pc.memory().write8(0xB8000 + static_cast<uint32_t>(i), screen.cells[i]);
-        }
+        constexpr uint32_t rowBytes = columns * 2, slideStopsAt = 0xB8000 + 2 * rowBytes;
+        for (uint32_t i = 0; i < shownRows * rowBytes; ++i) pc.memory().write8(slideStopsAt + i, screen.cells[i]);
         pc.vga().render(frame);
     } catch (const std::exception& e) { return e.what(); }
     if (!png_file::writeRgb(file, frame.width, frame.height, frame.pixels.data())) {

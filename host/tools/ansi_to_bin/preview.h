@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A picture of the end screen as the VGA shows it in 80x25 text mode: 9x16
-// character cells, the sixteen standard text colours.
+// A picture of the end screen as the VGA shows it in 80x25 text mode when
+// the slide has stopped (its rows 0-22 on screen rows 3-25 counted from 1):
+// 9x16 character cells, the sixteen standard text colours.
 #pragma once
 
 #include <cstdint>

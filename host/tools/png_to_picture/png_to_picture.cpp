@@ -67,6 +67,12 @@ int fail(const std::string& message, int status) {
     return status;
 }
 
+// The kit's messages name the loader's option; this tool's input is its first argument.
+std::string withoutOption(const std::string& message) {
+    const std::string option = "--picture: ";
+    return message.compare(0, option.size(), option) == 0 ? message.substr(option.size()) : message;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,9 +98,9 @@ int main(int argc, char** argv) {
         return fail(error, exitBadInput);
     assetkit::PictureAsset picture;
     std::vector<std::string> notes;
-    if (!assetkit::importPictureChoice(choice, picture, notes, error)) return fail(error + "; nothing written", exitBadInput);
-    // The notes name the option; this tool's input is its first argument.
-    for (const std::string& note : notes) std::printf("png_to_picture: %s\n", note.substr(note.find(": ") + 2).c_str());
+    if (!assetkit::importPictureChoice(choice, picture, notes, error))
+        return fail(withoutOption(error) + "; nothing written", exitBadInput);
+    for (const std::string& note : notes) std::printf("png_to_picture: %s\n", withoutOption(note).c_str());
 
     file_output::OutputGroup outputs;
     file_output::OutputFile* pixels = outputs.create("PICTURE.bin", positional[1], error);

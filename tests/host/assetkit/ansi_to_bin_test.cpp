@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// ansi_to_bin: how ANSI art lands in the 80x25 cells, what it rejects, and
-// that a rejected input leaves an existing output alone.
+// ansi_to_bin: how ANSI art lands in the 80x25 cells, how art of any height
+// is cut to the 23 rows that show, what it rejects, and that a rejected input
+// leaves an existing output alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,20 +20,24 @@ namespace fs = std::filesystem;
 
 const std::string esc = "\x1b[";
 
-Outcome convert(const fs::path& dir, const std::string& art, const char* inputName = "in.ans") {
+Outcome convert(const fs::path& dir, const std::string& art, const char* inputName = "in.ans",
+                std::vector<std::string> options = {}) {
     writeBytes(dir / inputName, art);
-    return runTool("ansi_to_bin", {(dir / inputName).string(), (dir / "out.bin").string()});
+    std::vector<std::string> args = {(dir / inputName).string(), (dir / "out.bin").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return runTool("ansi_to_bin", args);
 }
 
 // A SAUCE record: data type 1 (character) or 5 (BinaryText), TInfo1 the
-// width in columns, TFlags bit 0 for iCE colours.
-std::string sauceRecord(char dataType = 1, int width = 80, char flags = 0) {
+// width in columns, TFlags bit 0 for iCE colours, `comments` lines of
+// comment before it.
+std::string sauceRecord(char dataType = 1, int width = 80, char flags = 0, int comments = 0) {
     std::string s = "SAUCE00" + std::string("Title X X X X X X X X X X X X X X X").substr(0, 35);
     s.resize(128, 'X');  // nothing in it may reach the screen
     s[94] = dataType;
     s[95] = 1;
     s[96] = static_cast<char>(width & 0xFF), s[97] = static_cast<char>(width >> 8);
-    s[104] = 0;  // no comment lines
+    s[104] = static_cast<char>(comments);
     s[105] = flags;
     return s;
 }
@@ -70,7 +75,9 @@ TEST(AnsiToBin, PlacesCharactersWithTheirColours) {
         {"untouched cells are blank", "", 10, 40, ' ', 0x0F},
         {"a character past column 80 wraps to the next row", std::string(80, '=') + "Q", 1, 0, 'Q', 0x07},
         {"a full row then LF leaves no empty row", std::string(80, '=') + "\nQ", 1, 0, 'Q', 0x07},
-        {"cursor down stops at the last row", esc + "9999B" + esc + "3AZ", 21, 0, 'Z', 0x07},
+        {"cursor down goes on below the screen, and comes back up", esc + "30B" + esc + "25AZ", 5, 0, 'Z', 0x07},
+        {"an escape's parameters past the 16th are dropped", esc + std::string(100000, ';') + "1;31mZ", 0, 0, 'Z',
+         0x07},
         {"cursor forward stops at column 80", esc + "9999CE", 0, 79, 'E', 0x07},
         {"cursor up and back stop at the corner", "\r\n  " + esc + "9999A" + esc + "9999DY", 0, 0, 'Y', 0x07},
     };
@@ -91,7 +98,7 @@ TEST(AnsiToBin, PlacesCharactersWithTheirColours) {
     }
 }
 
-TEST(AnsiToBin, RejectsArtThatDoesNotFitAndKeepsTheOldOutput) {
+TEST(AnsiToBin, RejectsWhatIsNoEndScreenAndKeepsTheOldOutput) {
     struct Case {
         const char* name;
         std::string art;
@@ -99,26 +106,22 @@ TEST(AnsiToBin, RejectsArtThatDoesNotFitAndKeepsTheOldOutput) {
         const char* message;
     };
     const Case cases[] = {
-        {"a row wrapped below row 25", std::string(25 * 80 + 1, '#'), "in.ans", "below row 25"},
-        {"a 26th row", std::string(25, '\n') + "#", "in.ans", "below row 25"},
-        {"text in row 24", esc + "24;1H#", "in.ans", "row 24 holds something"},
-        {"text in rows 24 and 25", esc + "24;1H#" + esc + "25;80H#", "in.ans", "rows 24 and 25 hold something"},
         // Found by a hostile file: the row count once overflowed and indexed memory before the screen.
-        {"ESC[9999B repeated 214,800 times", repeated(esc + "9999B", 214800) + "#", "in.ans", "row 25 holds something"},
-        {"ESC[9999A repeated, then down by 9999", repeated(esc + "9999A", 1000) + esc + "9999B#", "in.ans",
-         "row 25 holds something"},
+        {"ESC[9999B repeated 214,800 times", repeated(esc + "9999B", 214800) + "#", "in.ans",
+         "holds something only in row 100000; --end-screen-rows 100000 shows it"},
         {"a SAUCE record 160 columns wide", "A\x1a" + sauceRecord(1, 160), "in.ans", "160 columns wide"},
-        {"a coloured space in row 25", esc + "25;1H" + esc + "44m ", "in.ans", "must stay blank"},
-        {"position off the screen", esc + "26;1H", "in.ans", "outside 80x25"},
+        {"position past column 80", esc + "1;81H", "in.ans", "beyond column 80"},
         {"unsupported sequence", esc + "6n", "in.ans", "unsupported escape"},
         {"escape cut off", "AB" + esc + "1;3", "in.ans", "cut off"},
         {"bare escape",
          "\x1b"
          "A",
          "in.ans", "not followed by '['"},
-        {"short BIN", std::string(3998, ' '), "in.bin", "exactly 4000"},
-        {"BIN with art in row 24", std::string(23 * 160, ' ') + "#" + std::string(319, '\x0F'), "in.bin",
-         "must stay blank"},
+        {"short BIN", std::string(3998, ' '), "in.bin", "rows of 80 cells, 160 bytes each"},
+        {"a PNG", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "board.ans", "is a PNG picture, not an end screen"},
+        {"a JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF", "board.ans", "is a JPEG picture, not an end screen"},
+        {"a MIDI song", test_media::midiFile(0, 96, {""}), "board.ans", "is a MIDI song, not an end screen"},
+        {"a PNG named .bin", "\x89PNG\r\n\x1a\n" + std::string(3992, '\0'), "board.bin", "is a PNG picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +137,99 @@ TEST(AnsiToBin, RejectsArtThatDoesNotFitAndKeepsTheOldOutput) {
     Outcome missing = runTool("ansi_to_bin", {(dir / "absent.ans").string(), (dir / "out.bin").string()});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.errors.find("cannot read"), std::string::npos) << missing.errors;
+}
+
+// Art of any height: the end screen is its 23 rows from the first (or from
+// --end-screen-rows FROM), and the note says which rows that hold something
+// are cut. Each row of the art below is its own number in its first cells.
+TEST(AnsiToBin, TallArtIsCutToTheRowsThatShow) {
+    auto numbered = [](int rows) {
+        std::string art;
+        for (int row = 1; row <= rows; ++row) art += "row " + std::to_string(row) + "\r\n";
+        return art;
+    };
+    std::string binRows;
+    for (int row = 1; row <= 30; ++row) {
+        std::string text = "row " + std::to_string(row);
+        text.resize(80, ' ');
+        for (char c : text) binRows += std::string(1, c) + "\x07";
+    }
+    struct Case {
+        const char* name;
+        std::string art;
+        const char* inputName;
+        std::vector<std::string> options;
+        int firstShown;   // the art's row on the screen's first, from 1; 0: no row numbers to read
+        const char* note;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"23 rows: nothing cut", numbered(23), "in.ans", {}, 1, ""},
+        {"40 rows", numbered(40), "in.ans", {}, 1, "the art reaches row 40, and the end screen shows 23 rows, 1-23"},
+        {"40 rows from row 10", numbered(40), "in.ans", {"--end-screen-rows", "10"}, 10,
+         "shows 23 rows, 10-32 (the slide brings no more into view): rows 1-9 and rows 33-40 are cut"},
+        {"text in row 24", "A" + esc + "24;1H#", "in.ans", {}, 0, "no more into view): row 24 is cut"},
+        {"a row wrapped below row 25", std::string(25 * 80 + 1, '#'), "in.ans", {}, 0, "rows 24-26 are cut"},
+        {"a coloured space in row 25", "A" + esc + "25;1H" + esc + "44m ", "in.ans", {}, 0, "rows 24-25 are cut"},
+        {"a BIN of 30 rows", binRows, "in.bin", {}, 1, "rows 24-30 are cut"},
+        {"a BIN of 30 rows from row 8", binRows, "in.bin", {"--end-screen-rows", "8"}, 8, "rows 1-7 are cut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = freshFolder();
+        Outcome out = convert(dir, c.art, c.inputName, c.options);
+        ASSERT_EQ(out.exitCode, 0) << out.errors;
+        std::vector<unsigned char> cells = readBytes(dir / "out.bin");
+        ASSERT_EQ(cells.size(), size_t{4000});
+        if (c.firstShown > 0) {
+            for (int row = 0; row < 23; ++row) {
+                std::string text;
+                for (int column = 0; column < 8; ++column) text += static_cast<char>(cells[160 * row + 2 * column]);
+                std::string want = "row " + std::to_string(c.firstShown + row);
+                want.resize(8, ' ');
+                ASSERT_EQ(text, want) << "screen row " << row;
+            }
+        }
+        for (size_t i = 23 * 160; i < 4000; i += 2) ASSERT_TRUE(cells[i] == ' ' && cells[i + 1] == 0x0F) << i;
+        if (*c.note == '\0') EXPECT_EQ(out.output.find("cut"), std::string::npos) << out.output;
+        else EXPECT_NE(out.output.find(c.note), std::string::npos) << out.output;
+    }
+    fs::path dir = freshFolder();
+    Outcome wrongRow = convert(dir, numbered(40), "in.ans", {"--end-screen-rows", "0"});
+    EXPECT_EQ(wrongRow.exitCode, 2);
+    EXPECT_NE(wrongRow.errors.find("is no row number"), std::string::npos) << wrongRow.errors;
+}
+
+// A SAUCE record may carry comment lines, a block of "COMNT" and 64 bytes a
+// line before the record; in a BIN, or in ANSI without Ctrl-Z before them,
+// nothing but the block's size keeps them off the screen.
+TEST(AnsiToBin, SauceCommentsStayOffTheScreen) {
+    std::string cells;
+    for (int i = 0; i < 2000; ++i) cells += std::string(1, static_cast<char>('a' + i % 26)) + "\x1e";
+    const std::string comments = "COMNT" + std::string(64, 'C') + std::string(64, 'D');
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* inputName;
+        std::string screenStart;  // the characters of the first cells
+    };
+    const std::vector<Case> cases = {
+        {"BIN with two comment lines", cells + "\x1a" + comments + sauceRecord(5, 80, 0, 2), "in.bin", "abcdef"},
+        {"ANSI with comments and no Ctrl-Z", "Hello" + comments + sauceRecord(1, 80, 0, 2), "in.ans", "Hello "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = freshFolder();
+        Outcome out = convert(dir, c.file, c.inputName);
+        ASSERT_EQ(out.exitCode, 0) << out.errors;
+        std::vector<unsigned char> result = readBytes(dir / "out.bin");
+        ASSERT_EQ(result.size(), size_t{4000});
+        std::string characters;
+        for (size_t i = 0; i < result.size(); i += 2) characters += static_cast<char>(result[i]);
+        EXPECT_EQ(characters.substr(0, c.screenStart.size()), c.screenStart);
+        EXPECT_EQ(characters.find("COMNT"), std::string::npos);
+        EXPECT_EQ(characters.find("CCCC"), std::string::npos);
+        EXPECT_EQ(characters.find("DDDD"), std::string::npos);
+    }
 }
 
 TEST(AnsiToBin, BinInputIsTakenAsCellsWithHiddenRowsMadeBright) {
@@ -192,7 +288,7 @@ TEST(AnsiToBin, CommittedArtConvertsToTheCommittedEndScreen) {
 
 // The preview is drawn by the virtual PC's VGA: it is the screen the loader
 // leaves, where the end screen's rows 0 to 22 stand on screen rows 2 to 24
-// (the DOS cursor blinks in one cell of it).
+// and rows 0 and 1 are blank (the DOS cursor blinks in one cell of it).
 TEST(AnsiToBin, PreviewIsWhatTheLoaderShows) {
     fs::path dir = freshFolder();
     Outcome out = runTool("ansi_to_bin", {(sourceDir() / "program/assets/source/end_screen.ans").string(),
@@ -213,13 +309,12 @@ TEST(AnsiToBin, PreviewIsWhatTheLoaderShows) {
     const std::vector<uint8_t>& preview = previewImage.rgb;
     const std::vector<uint8_t>& screen = screenImage.rgb;
     std::vector<int> differentCells;
-    for (int row = 0; row < 23; ++row) {
+    for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
             bool same = true;
             for (int y = 0; y < 16 && same; ++y) {
-                const size_t from = (static_cast<size_t>(row * 16 + y) * 720 + column * 9) * 3;
-                const size_t to = from + static_cast<size_t>(2 * 16) * 720 * 3;
-                same = std::equal(preview.begin() + from, preview.begin() + from + 27, screen.begin() + to);
+                const size_t at = (static_cast<size_t>(row * 16 + y) * 720 + column * 9) * 3;
+                same = std::equal(preview.begin() + at, preview.begin() + at + 27, screen.begin() + at);
             }
             if (!same) differentCells.push_back(row * 80 + column);
         }
@@ -247,7 +342,7 @@ TEST(AnsiToBin, PreviewShowsBlinkingCellsWithTheirCharacters) {
     int yellow = 0, blue = 0;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 9; ++x) {
-            const uint8_t* blinking = &preview[(static_cast<size_t>(y) * 720 + x) * 3];
+            const uint8_t* blinking = &preview[(static_cast<size_t>(2 * 16 + y) * 720 + x) * 3];  // on screen row 3
             const uint8_t* steady = blinking + 9 * 3;
             EXPECT_TRUE(std::equal(blinking, blinking + 3, steady)) << "dot " << x << " of line " << y;
             yellow += blinking[0] == 255 && blinking[1] == 255 && blinking[2] == 85;

@@ -114,7 +114,8 @@ TEST(LoaderExeWriter, RefusesWhatItCannotUseAndWritesNothing) {
          {"--template", (dir / "covering.exe").string(), "--end-screen", (dir / "zeros.bin").string()},
          "its TEXT slot covers its asset directory"},
         {"a template whose slots overlap", {"--template", (dir / "overlapping.exe").string()}, "overlap"},
-        {"an end screen that does not fit", {"--end-screen", (dir / "tall.ans").string()}, "below row 25"},
+        {"an end screen whose rows that show are blank", {"--end-screen", (dir / "tall.ans").string()},
+         "--end-screen-rows 31 shows it"},
         {"a missing picture", {"--picture", (dir / "absent.png").string()}, "cannot read"},
     };
     for (const auto& c : cases) {

@@ -95,7 +95,7 @@ TEST(OwnAssets, AnsiArtWrittenInDifferentWaysFillsTheSameCells) {
         SCOPED_TRACE(c.name);
         ansi::Screen screen;
         assetkit::ImportReport report =
-            assetkit::importEndScreenBytes("art.ans", std::vector<uint8_t>(c.art.begin(), c.art.end()), screen);
+            assetkit::importEndScreenBytes("art.ans", std::vector<uint8_t>(c.art.begin(), c.art.end()), 1, screen);
         ASSERT_TRUE(report.ok()) << report.error;
         for (int row = 0; row < 25; ++row) {
             for (int x = 0; x < 80; ++x) {
@@ -106,13 +106,40 @@ TEST(OwnAssets, AnsiArtWrittenInDifferentWaysFillsTheSameCells) {
     }
 }
 
+// A tall art-pack screen through the loader: the rows chosen show, and the
+// --ansi export is the end screen's own 23 rows, which read back to the
+// cells the loader was given.
+TEST(OwnAssets, TallArtShowsTheRowsChosenAndItsExportReadsBack) {
+    fs::path dir = freshFolder();
+    std::string art;
+    for (int row = 1; row <= 40; ++row)
+        art += esc + "1;3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + std::string(70, '\xB1') + "\r\n";
+    writeBytes(dir / "tall.ans", art);
+    Outcome run = runTool("loader", {"--headless", "--end-screen", (dir / "tall.ans").string(), "--end-screen-rows",
+                                     "10", "--keys", "esc@1", "--max-time", "11", "--sound", "none",
+                                     "--no-end-screen", "--ansi", (dir / "shown.ans").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("rows 1-9 and rows 33-40 are cut"), std::string::npos) << run.errors;
+    Outcome given = runTool("ansi_to_bin", {(dir / "tall.ans").string(), (dir / "given.bin").string(),
+                                            "--end-screen-rows", "10"});
+    ASSERT_EQ(given.exitCode, 0) << given.errors;
+    Outcome back = runTool("ansi_to_bin", {(dir / "shown.ans").string(), (dir / "back.bin").string()});
+    ASSERT_EQ(back.exitCode, 0) << back.errors;
+    EXPECT_EQ(back.output, "") << "nothing is cut from the export";
+    std::vector<unsigned char> cells = readBytes(dir / "back.bin");
+    EXPECT_EQ(cells, readBytes(dir / "given.bin"));
+    ASSERT_EQ(cells.size(), size_t{4000});
+    // Row 10 on top, in bright green (ESC[1;32m).
+    EXPECT_EQ(std::string(cells.begin(), cells.begin() + 12), std::string("r\x0Ao\x0Aw\x0A \x0A" "1\x0A" "0\x0A", 12));
+}
+
 TEST(OwnAssets, IceColoursAreReported) {
     std::string sauce = "SAUCE00" + std::string(121, '\0');
     sauce[94] = 1, sauce[105] = 1;  // character art, iCE colours
     const std::string art = esc + "5;47mbright background" + esc + "0m\x1a" + sauce;
     ansi::Screen screen;
     assetkit::ImportReport report =
-        assetkit::importEndScreenBytes("ice.ans", std::vector<uint8_t>(art.begin(), art.end()), screen);
+        assetkit::importEndScreenBytes("ice.ans", std::vector<uint8_t>(art.begin(), art.end()), 1, screen);
     ASSERT_TRUE(report.ok()) << report.error;
     ASSERT_EQ(report.notes.size(), 1u);
     EXPECT_NE(report.notes[0].find("17 cells are drawn in iCE colours"), std::string::npos) << report.notes[0];
@@ -149,12 +176,13 @@ std::vector<BadAsset> badAssets() {
              writeText(p, std::string(whole.begin(), whole.begin() + 3000));
          },
          "damaged"},
-        {"end screen taller than 25 rows", "--end-screen",
-         [](const fs::path& p) { writeText(p, std::string(26, '\n') + "x"); }, "below row 25"},
-        {"end screen drawn in row 24", "--end-screen", [](const fs::path& p) { writeText(p, esc + "24;5Hx"); },
-         "row 24 holds something"},
+        {"end screen with nothing in the rows that show", "--end-screen",
+         [](const fs::path& p) { writeText(p, std::string(26, '\n') + "x"); },
+         "holds something only in row 27; --end-screen-rows 27 shows it"},
+        {"end screen that is a picture", "--end-screen", [](const fs::path& p) { writeText(p, "GIF89a\x01\0\x01\0"); },
+         "is a GIF picture, not an end screen"},
         {"end screen BIN too short", "--end-screen",
-         [](const fs::path& p) { writeText(p.string() + ".bin", std::string(3999, ' ')); }, "exactly 4000"},
+         [](const fs::path& p) { writeText(p.string() + ".bin", std::string(3999, ' ')); }, "160 bytes each"},
         {"end screen with an unknown sequence", "--end-screen", [](const fs::path& p) { writeText(p, esc + "6n"); },
          "unsupported escape"},
         {"song neither CMF nor MIDI", "--song", [](const fs::path& p) { writeText(p, "RIFF....WAVE"); },

@@ -72,34 +72,54 @@ std::vector<uint8_t> everyCellKind() {
     return cells;
 }
 
+// The end screen as the loader exports it (--ansi): its 23 rows, read back by
+// the asset tool to the same cells. Full rows wrap by themselves (no CR LF
+// after them, which a viewer that wraps at column 80 would turn into an empty
+// row); a short row ends in CR LF; an empty row after a full one still starts
+// with a character, so viewers that wrap at once and terminals that wait
+// agree on where it begins.
 TEST(TextScreenPrinter, TheAnsiFileIsArtThatTheAssetToolReadsBackCellForCell) {
-    std::vector<uint8_t> cells = everyCellKind();
-    std::string art = frontend::formatAnsiArt(cells.data(), true);
-    // 25 rows of CR LF, then Ctrl-Z and a 128-byte SAUCE record: 80x25, its file size, blink.
-    ASSERT_GT(art.size(), 129u);
-    std::string sauce = art.substr(art.size() - 128);
-    EXPECT_EQ(sauce.substr(0, 7), "SAUCE00");
-    EXPECT_EQ(art[art.size() - 129], '\x1a');
-    auto u16 = [&](size_t at) { return uint8_t(sauce[at]) | uint8_t(sauce[at + 1]) << 8; };
-    EXPECT_EQ(u16(96), 80);
-    EXPECT_EQ(u16(98), 25);
-    EXPECT_EQ(uint32_t(u16(90)) | uint32_t(u16(92)) << 16, art.size() - 129);
-    EXPECT_EQ(sauce[105] & 1, 0) << "bit 7 blinks";
-    EXPECT_EQ(frontend::formatAnsiArt(cells.data(), false)[art.size() - 128 + 105] & 1, 1) << "iCE colour";
+    std::vector<uint8_t> full = everyCellKind(), mixed = everyCellKind();
+    for (int row : {3, 4, 9}) {  // row 3 empty after a full row, row 4 empty after an empty one
+        for (int column = 0; column < 80; ++column) {
+            mixed[2 * (row * 80 + column)] = ' ';
+            mixed[2 * (row * 80 + column) + 1] = 0x0F;
+        }
+    }
+    for (int column = 40; column < 80; ++column) mixed[2 * (10 * 80 + column)] = ' ', mixed[2 * (10 * 80 + column) + 1] = 0x0F;
+    mixed[2 * (9 * 80 + 5)] = 'x';  // row 9: one character, then blanks
+    for (const std::vector<uint8_t>* cells : {&full, &mixed}) {
+        std::string art = frontend::formatAnsiArt(cells->data(), 23, true);
+        // Ctrl-Z and a 128-byte SAUCE record: 80x23, its file size, blink.
+        ASSERT_GT(art.size(), 129u);
+        std::string sauce = art.substr(art.size() - 128);
+        EXPECT_EQ(sauce.substr(0, 7), "SAUCE00");
+        EXPECT_EQ(art[art.size() - 129], '\x1a');
+        auto u16 = [&](size_t at) { return uint8_t(sauce[at]) | uint8_t(sauce[at + 1]) << 8; };
+        EXPECT_EQ(u16(96), 80);
+        EXPECT_EQ(u16(98), 23);
+        EXPECT_EQ(uint32_t(u16(90)) | uint32_t(u16(92)) << 16, art.size() - 129);
+        EXPECT_EQ(sauce[105] & 1, 0) << "bit 7 blinks";
+        EXPECT_EQ(frontend::formatAnsiArt(cells->data(), 23, false)[art.size() - 128 + 105] & 1, 1) << "iCE colour";
+        // Line ends: none in the art of full rows; in the other, one after each short row.
+        size_t lineEnds = 0;
+        for (size_t at = art.find("\r\n"); at != std::string::npos; at = art.find("\r\n", at + 1)) ++lineEnds;
+        EXPECT_EQ(lineEnds, cells == &full ? 0u : 4u);  // rows 3, 4, 9 and 10
 
-    char pattern[] = "/tmp/ansi_art_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string dir = pattern;
-    std::ofstream(dir + "/end.ans", std::ios::binary) << art;
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string tools(self, n > 0 ? static_cast<size_t>(n) : 0);
-    tools = tools.substr(0, tools.rfind('/'));
-    ASSERT_EQ(std::system((tools + "/ansi_to_bin " + dir + "/end.ans " + dir + "/end.bin").c_str()), 0);
-    std::ifstream in(dir + "/end.bin", std::ios::binary);
-    std::vector<uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(back == cells) << "the cells differ";
-    std::system(("rm -rf " + dir).c_str());
+        char pattern[] = "/tmp/ansi_art_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string dir = pattern;
+        std::ofstream(dir + "/end.ans", std::ios::binary) << art;
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string tools(self, n > 0 ? static_cast<size_t>(n) : 0);
+        tools = tools.substr(0, tools.rfind('/'));
+        ASSERT_EQ(std::system((tools + "/ansi_to_bin " + dir + "/end.ans " + dir + "/end.bin >/dev/null").c_str()), 0);
+        std::ifstream in(dir + "/end.bin", std::ios::binary);
+        std::vector<uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(back == *cells) << "the cells differ";
+        std::system(("rm -rf " + dir).c_str());
+    }
 }
 
 }  // namespace
