@@ -24,7 +24,7 @@ out=$root/build/web
 [ -n "${LOADER_WEB_DIR:-}" ] && out=$(from_caller "$LOADER_WEB_DIR")
 out=${out%/}
 mark=.web-build
-page_files=(index.html page.css page.js audio-feed.js sample-queue.js dosbox.conf)
+page_files=(index.html page.css page.js audio-feed.js sample-queue.js dosbox-run.js dosbox-worker.js dosbox.conf)
 emulator_files=(emulators.js wdosbox.js wdosbox.wasm)
 made_here() {  # made_here FOLDER: the mark, nothing at all, or (a site built before the mark) only the site's own files
   [ -e "$1/$mark" ] && return 0

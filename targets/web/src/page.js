@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Boots LOADER.EXE in DOSBox (the emulators package, WebAssembly in a worker),
-// draws its frames on the canvas, plays its sound through Web Audio and gives
-// it the one key the show listens to. Nothing is fetched from outside this
-// folder.
+// Boots LOADER.EXE in DOSBox (the emulators package, WebAssembly in a worker
+// of our own: dosbox-run.js), which draws its frames on the canvas, plays its
+// sound through Web Audio and gives it the one key the show listens to.
+// Nothing is fetched from outside this folder, and each file once.
 //
 // What the page does, in phases (window.loaderPage.phase):
 //   "waiting"  until the first key or tap: browsers start sound only from a
@@ -15,13 +15,14 @@
 // DOSBox reports a frame size for each mode; every VGA text mode has 400 lines
 // (640x400 or 720x400, by the card's character width) and the show's mode 480.
 
+import { startDosbox } from "./dosbox-run.js";
 import { SampleQueue } from "./sample-queue.js";
 
 const sampleRateHz = 44100;       // the [mixer] rate of dosbox.conf
 const dosboxEscape = 256;         // the emulators package's key code for Escape
 const textModeLines = 400;
 
-const canvas = document.getElementById("display");
+let canvas = document.getElementById("display");
 const context2d = canvas.getContext("2d");
 const how = document.getElementById("how");
 
@@ -55,7 +56,7 @@ function fitCanvas() {
   const width = Math.floor(Math.min(box.width, box.height * 4 / 3));
   canvas.style.width = `${width}px`;
   canvas.style.height = `${Math.floor(width * 3 / 4)}px`;
-  canvas.classList.toggle("shrunk", width * window.devicePixelRatio < canvas.width);
+  canvas.classList.toggle("shrunk", width * window.devicePixelRatio < (state.frameWidth || canvas.width));
 }
 window.addEventListener("resize", fitCanvas);
 fitCanvas();
@@ -128,11 +129,27 @@ function pressEscape() {
   state.escapesSent++;
 }
 
+// Where the browser can, DOSBox's worker draws the frames on the canvas itself
+// (dosbox-worker.js) and the page's main thread does nothing per frame; the
+// canvas that said what the page waits for has a context of the page's, so a
+// fresh one takes its place. Elsewhere the frames come here (onFrame).
+let drawnInWorker = false;
+function canvasForWorker() {
+  if (typeof canvas.transferControlToOffscreen !== "function") return undefined;
+  const fresh = canvas.cloneNode(false);
+  canvas.replaceWith(fresh);
+  canvas = fresh;
+  drawnInWorker = true;
+  return canvas.transferControlToOffscreen();
+}
+
 function onFrameSize(width, height) {
   state.frameWidth = width;
   state.frameHeight = height;
-  canvas.width = width;
-  canvas.height = height;
+  if (!drawnInWorker) {
+    canvas.width = width;
+    canvas.height = height;
+  }
   fitCanvas();
   const isText = height === textModeLines;
   if (!isText && state.phase === "booting") {
@@ -180,17 +197,24 @@ async function boot() {
   how.textContent = "Starting DOSBox...";
   audio = startAudio();
   try {
-    const [exe, dosboxConf, play] = await Promise.all([
+    const [exe, dosboxConf, module, play] = await Promise.all([
       fetchFile("LOADER.EXE").then((r) => r.arrayBuffer()),
       fetchFile("dosbox.conf").then((r) => r.text()),
+      fetchFile("emulators/wdosbox.wasm").then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)),
       audio.ready,
     ]);
     const emulators = window.emulators;
-    emulators.pathPrefix = "emulators/";
-    commandInterface = await emulators.dosboxWorker([
-      { dosboxConf, jsdosConf: { version: emulators.version } },
-      { path: "LOADER.EXE", contents: new Uint8Array(exe) },
-    ]);
+    commandInterface = await startDosbox(emulators, {
+      module,
+      script: new URL("emulators/wdosbox.js", document.baseURI).href,
+      init: [
+        { dosboxConf, jsdosConf: { version: emulators.version } },
+        { path: "LOADER.EXE", contents: new Uint8Array(exe) },
+      ],
+      canvas: canvasForWorker(),
+      textModeLines,
+      onFramesDrawn: (drawn) => { state.framesDrawn = drawn; },
+    });
     const events = commandInterface.events();
     events.onFrameSize(onFrameSize);
     if (commandInterface.height() > 0) onFrameSize(commandInterface.width(), commandInterface.height());
