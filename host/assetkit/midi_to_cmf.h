@@ -5,23 +5,33 @@
 //   tick of one fixed CMF clock, so tempo changes are folded in. A file with
 //   one tempo whose tick rate the PIT can make (19 to 500 a second) keeps its
 //   own ticks; any other uses 240 ticks a second.
-// - Melody: each MIDI channel but 10 gets a CMF channel of its own (0 to 10
-//   when drums play, else 0 to 15); its program picks the bank's sound for
-//   the program's General MIDI family. At most nine notes sound at once (six
-//   while rhythm mode holds three voices for the drums): a new note takes the
-//   voice of the note that began longest ago, cut short, unless all of them
-//   began at the same moment (a chord wider than the voices), when the new
-//   note is dropped. Volume and expression are folded
-//   into the velocities; the sustain pedal holds notes until it is released.
-//   Pitch bend passes through (the driver bends by up to two semitones).
-// - Drums: channel 10 switches rhythm mode on; each percussion key becomes
-//   the nearest of the five OPL2 drums on the driver's drum channels 11 to 15.
+// - Sounds: each program plays its own instrument of the General MIDI bank
+//   (host/assetkit/gm_bank.h), its note moved by the instrument's offset. The
+//   song carries only the instruments it plays, each at the levels it needs.
+// - Loudness: velocity, volume and expression each attenuate a note as a
+//   General MIDI synthesiser does (40 log10(127 / value) dB). The driver
+//   turns velocity into at most 15 steps of 0.75 dB, so a quieter note plays
+//   a copy of its instrument whose output level is 12, 24 or 36 dB lower.
+// - Melody: each MIDI channel but 10 gets a CMF channel of its own. At most
+//   nine notes sound at once (six while rhythm mode holds three voices for
+//   the drums): a new note takes the voice of the note that began longest
+//   ago, cut short, unless all of them began at the same moment (a chord
+//   wider than the voices), when the new note is dropped. The sustain pedal
+//   holds notes until it is released. Pitch bend passes, scaled from the
+//   file's bend range (RPN 0, two semitones until it is set) to the driver's
+//   two semitones; a bend beyond them stops there.
+// - Drums (channel 10), by `DrumMode`: through melodic voices, each key with
+//   its percussion sound at its own note, sharing the nine voices with the
+//   melody; or through the OPL2's rhythm mode, each key becoming the nearest
+//   of its five drums on the driver's drum channels 11 to 15, with the key's
+//   own envelope and level; or left out.
 // - Dropped or cut short, and reported: notes beyond the voices, percussion
-//   keys without a drum, channels beyond the CMF channels left, controllers
-//   other than volume, expression, sustain and all-notes-off, aftertouch,
-//   channel pressure and system-exclusive data.
+//   keys without a sound, controllers other than volume, expression,
+//   sustain, the pitch-bend range and the all-off and reset ones,
+//   aftertouch, channel pressure and system-exclusive data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +43,18 @@ namespace assetkit {
 constexpr int fallbackCmfClock = 240;
 constexpr int highestKeptMidiTickRate = 500;
 
-ImportReport convertMidiToCmf(const std::string& name, const std::vector<uint8_t>& midi, std::vector<uint8_t>& cmf);
+enum class DrumMode { melodic, rhythm, off };
+
+struct SongOptions {
+    DrumMode drums = DrumMode::melodic;
+    double keepSeconds = 0;  // more than 0: only the song's first this many seconds
+    size_t slotBytes = 0;    // more than 0: a song longer than this is refused, with how much would fit
+};
+
+// "melodic", "rhythm", "off"; false for any other name.
+bool parseDrumMode(const std::string& name, DrumMode& mode);
+
+ImportReport convertMidiToCmf(const std::string& name, const std::vector<uint8_t>& midi, const SongOptions& options,
+                              std::vector<uint8_t>& cmf);
 
 }  // namespace assetkit

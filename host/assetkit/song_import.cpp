@@ -3,10 +3,12 @@
 
 #include "host/assetkit/file_bytes.h"
 #include "host/assetkit/midi_to_cmf.h"
+#include "program/assets/assets.h"
 
 namespace assetkit {
 
-ImportReport importSongBytes(const std::string& name, const std::vector<uint8_t>& file, std::vector<uint8_t>& cmf) {
+ImportReport importSongBytes(const std::string& name, const std::vector<uint8_t>& file, const SongOptions& options,
+                             std::vector<uint8_t>& cmf) {
     ImportReport report;
     CmfFacts facts;
     if (file.size() >= 4 && std::string(file.begin(), file.begin() + 4) == "CTMF") {
@@ -15,7 +17,9 @@ ImportReport importSongBytes(const std::string& name, const std::vector<uint8_t>
         return report;
     }
     if (file.size() >= 4 && std::string(file.begin(), file.begin() + 4) == "MThd") {
-        report = convertMidiToCmf(name, file, cmf);
+        SongOptions slotted = options;
+        if (slotted.slotBytes == 0) slotted.slotBytes = assets::songSlotBytes;
+        report = convertMidiToCmf(name, file, slotted, cmf);
         if (!report.ok()) return report;
         ImportReport check = checkCmf(name + " (converted)", cmf, facts);
         if (!check.ok()) return check;
@@ -26,11 +30,11 @@ ImportReport importSongBytes(const std::string& name, const std::vector<uint8_t>
     return report;
 }
 
-ImportReport importSong(const std::string& path, std::vector<uint8_t>& cmf) {
+ImportReport importSong(const std::string& path, const SongOptions& options, std::vector<uint8_t>& cmf) {
     std::vector<uint8_t> file;
     ImportReport report;
     if (!readFileBytes(path, file, report.error)) return report;
-    return importSongBytes(path, file, cmf);
+    return importSongBytes(path, file, options, cmf);
 }
 
 }  // namespace assetkit

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/assetkit/import_report.h"
+#include "host/assetkit/midi_to_cmf.h"
 #include "program/driver/system_timer.h"
 
 namespace assetkit {
@@ -32,8 +33,10 @@ struct CmfFacts {
 ImportReport checkCmf(const std::string& name, const std::vector<uint8_t>& cmf, CmfFacts& facts);
 
 // A CMF or MIDI file (told apart by their first bytes) into CMF bytes that fit
-// the song's slot.
-ImportReport importSong(const std::string& path, std::vector<uint8_t>& cmf);
-ImportReport importSongBytes(const std::string& name, const std::vector<uint8_t>& file, std::vector<uint8_t>& cmf);
+// the song's slot; `options` say how a MIDI file is converted (its slot is the
+// loader's song slot when they name none).
+ImportReport importSong(const std::string& path, const SongOptions& options, std::vector<uint8_t>& cmf);
+ImportReport importSongBytes(const std::string& name, const std::vector<uint8_t>& file, const SongOptions& options,
+                             std::vector<uint8_t>& cmf);
 
 }  // namespace assetkit
