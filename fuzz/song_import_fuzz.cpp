@@ -17,7 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(data, data + size), cmf;
-    assetkit::ImportReport report = assetkit::importSongBytes("fuzz", file, cmf);
+    assetkit::ImportReport report = assetkit::importSongBytes("fuzz", file, assetkit::SongOptions{}, cmf);
     if (!report.ok()) {
         if (report.error.empty()) std::abort();
         return 0;

@@ -94,12 +94,23 @@ bool importChoice(const AssetChoice& choice, ImageAssets& assets, std::vector<st
         if (!importEndScreenChoice(choice, screen, notes, error)) return false;
         assets.endScreen = std::move(screen.cells);
     }
+    const bool songOptions = choice.drumsGiven || choice.song.keepSeconds > 0 || !choice.saveSongPath.empty();
+    if (songOptions && choice.songPath.empty()) {
+        error = std::string(choice.drumsGiven ? "--drums" : choice.song.keepSeconds > 0 ? "--song-seconds" : "--save-song") +
+                " is about the song given with --song; give the song with --song";
+        return false;
+    }
     if (!choice.songPath.empty()) {
         std::vector<uint8_t> cmf;
-        if (!take(importSong(choice.songPath, cmf), "--song", notes, error)) return false;
+        if (!take(importSong(choice.songPath, choice.song, cmf), "--song", notes, error)) return false;
         assets.song = std::move(cmf);
     }
     return true;
+}
+
+std::vector<std::string> choiceOutputs(const AssetChoice& choice) {
+    if (choice.saveSongPath.empty()) return {};
+    return {choice.saveSongPath};
 }
 
 }  // namespace assetkit

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/assetkit/image_assets.h"
+#include "host/assetkit/midi_to_cmf.h"
 #include "host/assetkit/text_screen.h"
 
 namespace assetkit {
@@ -20,6 +21,11 @@ struct AssetChoice {
     std::string cycleColours;     // FROM:TO, the colours whose pixels flow
     std::string cycleRamp;        // FROM:TO for the flowing pixels, empty: their own colours
     int endScreenFirstRow = 0;    // the art's first row that shows, from 1; 0: not given (the first)
+    // How a MIDI song is converted; whether the options were given (they
+    // mean nothing without a MIDI --song).
+    SongOptions song;
+    bool drumsGiven = false;
+    std::string saveSongPath;  // where the song as CMF is kept, empty: nowhere
 };
 
 // Reads every asset named; false with `error` (prefixed by the option that
@@ -32,5 +38,9 @@ bool importEndScreenChoice(const AssetChoice& choice, ansi::Screen& screen, std:
 // The picture alone (png_to_picture): the same checks and notes.
 bool importPictureChoice(const AssetChoice& choice, PictureAsset& picture, std::vector<std::string>& notes,
                          std::string& error);
+
+// The outputs a choice names besides the program itself (--save-song), for
+// the check that no output lies over an input.
+std::vector<std::string> choiceOutputs(const AssetChoice& choice);
 
 }  // namespace assetkit

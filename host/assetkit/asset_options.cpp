@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "host/assetkit/asset_options.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 
+#include "host/assetkit/file_bytes.h"
 #include "host/assetkit/picture_import.h"
 #include "host/assetkit/text_screen.h"
 
@@ -105,6 +109,40 @@ std::vector<options::Option> assetOptions(AssetChoice& choice) {
          "a CMF song, or a MIDI file (format 0 or 1) converted to CMF with our "
          "instrument bank; what was converted and dropped is reported",
          into(choice.songPath)},
+        {"--drums", "MODE", Takes::value,
+         "how a MIDI song's percussion (channel 10) plays: rhythm (default: the "
+         "OPL2's five rhythm-mode drums, six voices left for the melody), melodic "
+         "(each key its own General MIDI percussion sound, sharing the nine "
+         "voices with the melody) or off",
+         [&choice](const std::string& value) {
+             if (!parseDrumMode(value, choice.song.drums))
+                 return "--drums takes melodic, rhythm or off, not \"" + value + "\"";
+             choice.drumsGiven = true;
+             return std::string();
+         }},
+        {"--song-seconds", "N", Takes::value,
+         "keep only the first N seconds of a MIDI song (its notes ended there); "
+         "a song too long for the song slot is refused with the N that fits",
+         [&choice](const std::string& value) {
+             errno = 0;
+             char* end = nullptr;
+             double seconds = std::strtod(value.c_str(), &end);
+             if (value.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds <= 0 ||
+                 seconds > 86400 || value.find_first_not_of("0123456789.") != std::string::npos)
+                 return "--song-seconds takes a number of seconds above 0 and at most 86400, not \"" + value + "\"";
+             choice.song.keepSeconds = seconds;
+             return std::string();
+         }},
+        {"--save-song", "FILE.cmf", Takes::fileName,
+         "also write the song the program carries, as CMF (a MIDI song as converted)",
+         [&choice](const std::string& value) {
+             std::string extension = lowerExtension(value);
+             if (!extension.empty() && extension != "cmf")
+                 return "--save-song writes a CMF song, and \"" + value +
+                        "\" names another kind of file; end its name in .cmf";
+             choice.saveSongPath = value;
+             return std::string();
+         }},
     };
     all.insert(all.end(), others.begin(), others.end());
     std::vector<options::Option> rows = endScreenOptions(choice);

@@ -40,8 +40,14 @@ const std::vector<GmSound>& bank() {
 
 }  // namespace
 
+// The bank was made for a player whose note numbers sound an octave above
+// MIDI's: nearly every sound carries an offset of -12 or a carrier at half
+// frequency (multiplier 0), and played as MIDI pitches through our driver the
+// whole bank sounds an octave low. The octave is put back here.
+constexpr int bankOctave = 12;
+
 uint8_t GmSound::noteFor(uint8_t key) const {
-    int note = (fixedPitch ? fixedNote : key) + noteOffset;
+    int note = (fixedPitch ? fixedNote : key) + noteOffset + bankOctave;
     return static_cast<uint8_t>(std::clamp(note, 0, 127));
 }
 

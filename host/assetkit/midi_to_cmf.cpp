@@ -32,6 +32,12 @@ constexpr double driverBendSemitones = 2;
 constexpr double dbPerStep = 0.75;
 constexpr int stepsPerCopy = 16, levelCopies = 4, quietestSteps = 63;
 
+// How much quieter the drums play than their sounds' own levels, in steps,
+// to stand against the melody as they do in a General MIDI rendering
+// (scripts/song_bench.sh measures it): rhythm mode's noise drums are about
+// 3 dB too loud at the GENMIDI levels.
+constexpr int rhythmDrumTrimSteps = 4, melodicDrumTrimSteps = 0;
+
 // A General MIDI synthesiser's curve for velocity, volume and expression.
 double gmAttenuationDb(int value) { return 40 * std::log10(127.0 / value); }
 
@@ -46,6 +52,7 @@ struct Sounding {
     uint8_t note;  // as it was sent
     int cmfChannel;
     uint32_t since;
+    bool percussion;
 };
 
 struct ChannelState {
@@ -149,10 +156,10 @@ private:
     int cmfChannels() const { return rhythm_ ? firstDrumChannel : channels; }
 
     // The attenuation of a note in 0.75 dB steps; -1 when it is silent.
-    int noteSteps(const ChannelState& c, uint8_t velocity) const {
+    int noteSteps(const ChannelState& c, uint8_t velocity, int trim) const {
         if (c.volume == 0 || c.expression == 0) return -1;
         double db = gmAttenuationDb(velocity) + gmAttenuationDb(c.volume) + gmAttenuationDb(c.expression);
-        return std::min(static_cast<int>(std::lround(db / dbPerStep)), quietestSteps);
+        return std::min(static_cast<int>(std::lround(db / dbPerStep)) + trim, quietestSteps);
     }
 
     // The CMF program of `sound` at the copy that holds `steps`, and the
@@ -202,18 +209,33 @@ private:
         active_.erase(active_.begin() + (&s - active_.data()));
     }
 
-    // Makes room for a note at `tick` when every voice is taken: the note that
-    // began longest ago is cut short, so a melody keeps sounding over held
-    // chords; notes that all began at this very tick (one chord) are kept and
-    // the new one is dropped instead. False when it is dropped.
-    bool voiceFor(uint32_t tick) {
+    // Makes room for a note at `tick` when every voice is taken. A percussion
+    // sound that has rung for a quarter of a second has mostly died away: its
+    // voice goes first. Else the note that began longest ago is cut short, so
+    // a melody keeps sounding over held chords; when all of them began at this
+    // very tick (one chord), the new note is dropped, unless it is a drum
+    // hit, which a listener misses more than one note of a chord.
+    bool voiceFor(uint32_t tick, bool percussion) {
         if (static_cast<int>(active_.size()) < voiceLimit()) return true;
-        if (active_.front().since >= tick) {
-            ++dropped_.overVoices;
-            return false;
+        const uint32_t rung = static_cast<uint32_t>(clock_ / 4);
+        for (const Sounding& s : active_) {
+            if (s.percussion && tick - s.since >= rung) {
+                keyOff(tick, s);
+                return true;
+            }
+        }
+        const Sounding* victim = &active_.front();
+        if (victim->since >= tick) {
+            victim = nullptr;
+            for (size_t i = active_.size(); percussion && i-- > 0;)
+                if (!active_[i].percussion) victim = &active_[i];
+            if (victim == nullptr) {
+                ++dropped_.overVoices;
+                return false;
+            }
         }
         ++dropped_.cutShort;
-        keyOff(tick, active_.front());
+        keyOff(tick, *victim);
         return true;
     }
 
@@ -240,7 +262,7 @@ private:
             dropped_.drumKeys.insert(key);
             return;
         }
-        const int steps = noteSteps(c, velocity);
+        const int steps = noteSteps(c, velocity, drums ? melodicDrumTrimSteps : 0);
         if (steps < 0) {
             ++dropped_.silent;
             return;
@@ -259,7 +281,7 @@ private:
                 freed = true;
             }
         }
-        if (!freed && !voiceFor(tick)) return;
+        if (!freed && !voiceFor(tick, drums)) return;
         uint8_t program, level;
         if (!instrumentFor(drums ? 1 : 0, drums ? key : c.program, sound->record, false, steps, program, level)) {
             ++dropped_.noInstrumentRoom;
@@ -267,7 +289,7 @@ private:
         }
         sendProgram(tick, c.cmfChannel, program);
         emit(tick, static_cast<uint8_t>(noteOnEvent | c.cmfChannel), note, level);
-        active_.push_back({ch, key, note, c.cmfChannel, tick});
+        active_.push_back({ch, key, note, c.cmfChannel, tick, drums});
         ++c.notes;
         ++notesPlayed;
         if (drums) ++percussionNotes;
@@ -286,14 +308,7 @@ private:
     void rhythmEvent(uint32_t tick, const MidiEvent& e) {
         uint8_t kind = e.status & 0xF0;
         ChannelState& c = channels_[midiDrumChannel];
-        if (kind == controllerEvent && (e.data1 == ccVolume || e.data1 == ccExpression)) {
-            (e.data1 == ccVolume ? c.volume : c.expression) = e.data2;
-            return;
-        }
-        if (kind != noteOnEvent && kind != noteOffEvent) {
-            countOther(e, true);
-            return;
-        }
+        if (kind != noteOnEvent && kind != noteOffEvent) return channelEvent(tick, midiDrumChannel, e);
         Drum drum;
         const bool on = kind == noteOnEvent && e.data2 > 0;
         if (!drumForKey(e.data1, drum)) {
@@ -314,7 +329,7 @@ private:
             }
             return;
         }
-        const int steps = noteSteps(c, e.data2);
+        const int steps = noteSteps(c, e.data2, rhythmDrumTrimSteps);
         if (steps < 0) {
             ++dropped_.silent;
             return;
@@ -398,8 +413,8 @@ private:
                 case ccNrpnFine: c.rpn = rpnNone; return;  // data entry now goes to a non-registered parameter
                 case ccDataEntry:
                 case ccDataEntryFine:
-                    if (!drums) return dataEntry(tick, ch, e.data1, e.data2);
-                    break;
+                    if (drums && c.rpn == rpnBendRange) return;  // the percussion sounds are never bent
+                    return dataEntry(tick, ch, e.data1, e.data2);
                 default: break;
             }
         }

@@ -43,10 +43,15 @@ namespace assetkit {
 constexpr int fallbackCmfClock = 240;
 constexpr int highestKeptMidiTickRate = 500;
 
-enum class DrumMode { melodic, rhythm, off };
+enum class DrumMode { rhythm, melodic, off };
 
+// Rhythm mode is the default: measured against a General MIDI rendering
+// (scripts/song_bench.sh), its drums carry the share of the 8-18 kHz band
+// that the rendering's do and stand against the melody within a few dB, and
+// the song keeps six voices for the melody beside five drums; percussion
+// through melodic voices sounds duller and takes voices from the melody.
 struct SongOptions {
-    DrumMode drums = DrumMode::melodic;
+    DrumMode drums = DrumMode::rhythm;
     double keepSeconds = 0;  // more than 0: only the song's first this many seconds
     size_t slotBytes = 0;    // more than 0: a song longer than this is refused, with how much would fit
 };

@@ -57,6 +57,7 @@ bool placeOwnAssets(const Options& options, std::vector<std::string>& notes, std
     // An output over an input would replace the user's own file with the run's.
     std::vector<std::string> outputs = {options.wavPath, options.recordPath, options.tracePath};
     for (const ScreenshotRequest& shot : options.screenshots) outputs.push_back(shot.path);
+    for (const std::string& kept : assetkit::choiceOutputs(choice)) outputs.push_back(kept);
     if (!assetkit::outputsSpareInputs({choice.picturePath, choice.endScreenPath, choice.songPath}, outputs, error))
         return false;
     assetkit::ImageAssets assets;
@@ -64,5 +65,7 @@ bool placeOwnAssets(const Options& options, std::vector<std::string>& notes, std
     installInImage(assets);
     return true;
 }
+
+std::vector<uint8_t> carriedSong() { return std::vector<uint8_t>(slot::song_data, slot::song_data + slot::song_size); }
 
 }  // namespace frontend

@@ -4,6 +4,7 @@
 // before the program starts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,7 @@ namespace frontend {
 // not named are the built-in ones. On failure nothing is changed and `error`
 // says which file and why. Notes on what was converted go to `notes`.
 bool placeOwnAssets(const Options& options, std::vector<std::string>& notes, std::string& error);
+// The song the program image carries now (its song slot), as a CMF file.
+std::vector<uint8_t> carriedSong();
 
 }  // namespace frontend

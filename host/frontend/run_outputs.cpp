@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/assetkit/file_bytes.h"
+#include "host/frontend/own_assets.h"
 #include "host/frontend/png_writer.h"
 #include "host/frontend/text_screen_printer.h"
 #include "machine/machine.h"
@@ -109,6 +110,13 @@ bool RunOutputs::openFiles(const Options& options, std::string& error) {
     }
     if (!options.endScreenAnsiPath.empty() && !(ansi_ = group_.create("--ansi", options.endScreenAnsiPath, error))) {
         return false;
+    }
+    if (!options.assets.saveSongPath.empty()) {
+        // The song the program carries, as it will play: written now, renamed with the rest.
+        file_output::OutputFile* song = group_.create("--save-song", options.assets.saveSongPath, error);
+        if (!song) return false;
+        std::vector<uint8_t> cmf = carriedSong();
+        song->write(cmf.data(), cmf.size());
     }
     file_output::OutputFile* video = nullptr;
     if (!options.recordPath.empty() && !(video = group_.create("--record", options.recordPath, error))) return false;

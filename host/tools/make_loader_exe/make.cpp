@@ -74,9 +74,11 @@ Made make(const std::vector<std::string>& args, const std::vector<uint8_t>& buil
         return made;
     }
 
+    std::vector<std::string> outputs = assetkit::choiceOutputs(choice);
+    outputs.push_back(made.output);
     if (!assetkit::outputsSpareInputs(
-            {choice.picturePath, choice.cycleMaskPath, choice.endScreenPath, choice.songPath, templatePath},
-            {made.output}, error))
+            {choice.picturePath, choice.cycleMaskPath, choice.endScreenPath, choice.songPath, templatePath}, outputs,
+            error))
         return fail(made, error);
     if (templatePath.empty()) {
         made.exe = builtIn;
@@ -90,6 +92,10 @@ Made make(const std::vector<std::string>& args, const std::vector<uint8_t>& buil
     if (!assetkit::fillExeSlots(made.exe, assets, error)) {
         std::string from = templatePath.empty() ? "the built-in LOADER.EXE" : templatePath;
         return fail(made, from + ": " + error + "; nothing written");
+    }
+    if (!choice.saveSongPath.empty()) {
+        made.savedSongPath = choice.saveSongPath;
+        made.savedSong = *assets.song;
     }
     made.status = exitMade;
     return made;

@@ -26,6 +26,8 @@ struct Made {
     std::vector<Said> said;     // what the tool says before writing
     std::string output;         // OUTPUT.EXE as given
     std::vector<uint8_t> exe;
+    std::string savedSongPath;  // --save-song: written with the EXE, empty: none
+    std::vector<uint8_t> savedSong;
 };
 
 // The command line's arguments (without the program's name); `builtIn` is the

@@ -30,10 +30,15 @@ int main(int argc, char** argv) {
     for (const Said& s : made.said) std::fputs(s.text.c_str(), s.error ? stderr : stdout);
     if (made.status != exitMade || made.output.empty()) return made.status;
     std::string error;
-    if (!file_output::writeFiles({{"OUTPUT.EXE", made.output, made.exe.data(), made.exe.size()}}, error)) {
+    std::vector<file_output::FileContents> files = {{"OUTPUT.EXE", made.output, made.exe.data(), made.exe.size()}};
+    if (!made.savedSongPath.empty())
+        files.push_back({"--save-song", made.savedSongPath, made.savedSong.data(), made.savedSong.size()});
+    if (!file_output::writeFiles(files, error)) {
         std::fprintf(stderr, "make_loader_exe: %s; nothing written\n", error.c_str());
         return exitCannotWrite;
     }
+    if (!made.savedSongPath.empty())
+        std::printf("make_loader_exe: wrote %s (%zu bytes)\n", made.savedSongPath.c_str(), made.savedSong.size());
     std::fputs(wroteLine(made.output, made.exe.size()).c_str(), stdout);
     return exitMade;
 }

@@ -34,7 +34,7 @@ TEST(LoaderExeWriter, FillsTheSlotsWithWhatTheToolsMakeAndLeavesTheRest) {
               0);
     ASSERT_EQ(runTool("ansi_to_bin", {sample("bbs.ans").string(), (dir / "end_screen.bin").string()}).exitCode, 0);
     std::vector<uint8_t> song;
-    ASSERT_TRUE(assetkit::importSong(sample("tune.mid").string(), song).ok());
+    ASSERT_TRUE(assetkit::importSong(sample("tune.mid").string(), assetkit::SongOptions{}, song).ok());
 
     std::vector<uint8_t> exe = toBytes(readBytes(dir / "MYBBS.EXE")), original = toBytes(readBytes(builtExe()));
     ASSERT_EQ(exe.size(), original.size());

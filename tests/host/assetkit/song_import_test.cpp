@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "host/assetkit/gm_bank.h"
 #include "host/assetkit/midi_to_cmf.h"
 #include "host/assetkit/song_import.h"
+#include "program/sound/cmf_format.h"
 #include "tests/host/assetkit/test_media.h"
 #include "tests/host/assetkit/tool_runner.h"
 #include "tests/support/media/media_files.h"
@@ -74,40 +76,41 @@ std::vector<uint8_t> asBytes(const std::string& s) { return std::vector<uint8_t>
 
 TEST(SongImport, MidiNotesBecomeTheseCmfEvents) {
     // 96 ticks a quarter at 120 beats a minute: 192 ticks a second, a rate the PIT makes, so the file's ticks stay.
+    // Running status as real files have it: a repeated status is left out, the event begins with its data.
     const std::string tempo = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
-    const std::string melody = bytes({0x00, 0xC0, 73,          // flute: the pipe family, bank sound 9
+    const std::string melody = bytes({0x00, 0xC0, 73,          // flute
                                       0x00, 0x90, 69,   100,   // A4
                                       0x60, 0x80, 69,   0,     // a quarter later
                                       0x00, 0xB0, 1,    64,    // modulation: dropped
                                       0x00, 0xE0, 0x00, 0x50,  // pitch bend up
                                       0x00, 0x90, 72,   90,    // C5
-                                      0x30, 0x90, 72,   0});   // an eighth later, note-on of velocity 0
-    const std::string drums = bytes({0x00, 0x99, 36, 120, 0x18, 0x89, 36, 0, 0x00, 0x99, 42, 80, 0x18, 0x99, 42, 0});
+                                      0x30, 72,   0});         // an eighth later, running status: velocity 0
+    const std::string drums = bytes({0x00, 0x99, 36, 120, 0x18, 36, 0, 0x00, 42, 80, 0x18, 42, 0});
     std::vector<uint8_t> cmf;
-    assetkit::ImportReport report =
-        assetkit::convertMidiToCmf("tune.mid", asBytes(midiFile(1, 96, {tempo, melody, drums})), cmf);
+    assetkit::ImportReport report = assetkit::convertMidiToCmf(
+        "tune.mid", asBytes(midiFile(1, 96, {tempo, melody, drums})), assetkit::SongOptions{}, cmf);
     ASSERT_TRUE(report.ok()) << report.error;
     int clock = 0;
     std::vector<Event> events = cmfEvents(cmf, clock);
     EXPECT_EQ(clock, 192);
+    // A velocity v attenuates by 40 log10(127 / v) dB, in 0.75 dB steps s, played as velocity 127 - 8s;
+    // rhythm-mode drums 4 steps more: 100 -> 6 steps, 79; 90 -> 8, 63; drums 120 -> 1 + 4, 87; 80 -> 11 + 4, 7.
     const std::vector<Event> expected = {
-        {0, 0xB0, 0x67, 1},  // rhythm mode on: channel 10 plays drums
-        {0, 0xCB, 16, 0},   {0, 0xCC, 17, 0},   {0, 0xCD, 18, 0},
-        {0, 0xCE, 19, 0},   {0, 0xCF, 20, 0},    // the five drum sounds
-        {0, 0xC0, 9, 0},    {0, 0x90, 69, 100},  // MIDI channel 1 is CMF channel 0
-        {0, 0x9B, 36, 120},                      // bass drum on channel 11, its own note
-        {24, 0x9B, 36, 0},  {24, 0x9F, 60, 80},  // closed hi-hat: channel 15
-        {48, 0x9F, 60, 0},  {96, 0x90, 69, 0},  {96, 0xE0, 0x00, 0x50},
-        {96, 0x90, 72, 90}, {144, 0x90, 72, 0}, {144, 0xFF, 0x2F, 0},
+        {0, 0xB0, 0x67, 1},                      // rhythm mode on: channel 10 plays drums
+        {0, 0xC0, 0, 0},    {0, 0x90, 69, 79},   // MIDI channel 1 is CMF channel 0, the flute its instrument 0
+        {0, 0xCB, 1, 0},    {0, 0x9B, 33, 87},   // bass drum 1 on channel 11 at its sound's own note
+        {24, 0x9B, 33, 0},  {24, 0xCF, 2, 0},    // closed hi-hat: channel 15
+        {24, 0x9F, 60, 7},  {48, 0x9F, 60, 0},   {96, 0x90, 69, 0}, {96, 0xE0, 0x00, 0x50},
+        {96, 0x90, 72, 63}, {144, 0x90, 72, 0},  {144, 0xFF, 0x2F, 0},
     };
     EXPECT_EQ(events, expected);
-    ASSERT_EQ(cmf[0x24], 21) << "16 family sounds and 5 drums";
+    ASSERT_EQ(cmf[0x24], 3) << "the song carries the three sounds it plays";
     std::string notes;
     for (const std::string& n : report.notes) notes += n + "\n";
-    EXPECT_NE(notes.find("1 -> 0 (pipe)"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("4 notes (2 of them percussion)"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("1 -> 0 (Flute)"), std::string::npos) << notes;
     EXPECT_NE(notes.find("bass drum 1, snare 0, tom 0, cymbal 0, hi-hat 1"), std::string::npos) << notes;
-    EXPECT_NE(notes.find("1 controller or drum-channel events the driver has no use for (controllers 1)"),
-              std::string::npos)
+    EXPECT_NE(notes.find("1 controller events the driver has no use for (controllers 1)"), std::string::npos)
         << notes;
     EXPECT_NE(notes.find("the file's own ticks"), std::string::npos) << notes;
 }
@@ -119,7 +122,7 @@ TEST(SongImport, TempoChangesAreFoldedIntoOneClock) {
                0x90, 62,   64,   0x60, 0x90, 62,   0,    0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0x90,
                64,   64,   0x60, 0x90, 64,   0,    0x00, 0x90, 65,   64,   0x60, 0x90, 65,   0});
     std::vector<uint8_t> cmf;
-    assetkit::ImportReport report = assetkit::convertMidiToCmf("tempo.mid", asBytes(midiFile(0, 96, {track})), cmf);
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("tempo.mid", asBytes(midiFile(0, 96, {track})), assetkit::SongOptions{}, cmf);
     ASSERT_TRUE(report.ok()) << report.error;
     int clock = 0;
     std::vector<uint32_t> onsets;
@@ -136,12 +139,12 @@ TEST(SongImport, WhatTheVoicesCannotPlayIsDroppedAndReported) {
     chord += bytes({0x00, 0x99, 35, 100, 0x00, 0x99, 34, 100, 0x00, 0xA0, 48, 10, 0x00, 0xF0, 0x02, 0x7E, 0xF7});
     chord += bytes({0x60, 0x90, 48, 0});
     std::vector<uint8_t> cmf;
-    assetkit::ImportReport report = assetkit::convertMidiToCmf("chord.mid", asBytes(midiFile(0, 96, {chord})), cmf);
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("chord.mid", asBytes(midiFile(0, 96, {chord})), assetkit::SongOptions{}, cmf);
     ASSERT_TRUE(report.ok()) << report.error;
     std::string notes;
     for (const std::string& n : report.notes) notes += n + "\n";
     EXPECT_NE(notes.find("4 notes of chords wider than 6 voices"), std::string::npos) << notes;
-    EXPECT_NE(notes.find("1 percussion notes without an OPL2 drum (keys 34)"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("1 percussion notes without a sound (keys 34)"), std::string::npos) << notes;
     EXPECT_NE(notes.find("1 aftertouch and channel pressure events"), std::string::npos) << notes;
     EXPECT_NE(notes.find("1 system-exclusive events"), std::string::npos) << notes;
     int clock = 0;
@@ -155,25 +158,26 @@ TEST(SongImport, WhatTheVoicesCannotPlayIsDroppedAndReported) {
 }
 
 TEST(SongImport, ALaterNoteTakesTheVoiceOfTheOldestWhenAllAreTaken) {
-    // Six held notes, then a melody note an eighth later: the first held note makes room.
-    std::string track;
+    // Six held notes, then a melody note an eighth later: the first held note makes room. Flutes, whose
+    // notes sound as written.
+    std::string track = bytes({0x00, 0xC0, 73, 0x00, 0xC1, 73});
     for (int k = 0; k < 6; ++k) track += bytes({0x00, 0x90, 48 + k, 90});
     track += bytes({0x30, 0x91, 72, 100, 0x30, 0x81, 72, 0});
     for (int k = 0; k < 6; ++k) track += bytes({0x00, 0x80, 48 + k, 0});
     std::vector<uint8_t> cmf;
-    assetkit::ImportReport report = assetkit::convertMidiToCmf("melody.mid", asBytes(midiFile(0, 96, {track})), cmf);
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("melody.mid", asBytes(midiFile(0, 96, {track})), assetkit::SongOptions{}, cmf);
     ASSERT_TRUE(report.ok()) << report.error;
     int clock = 0;
     std::vector<Event> events = cmfEvents(cmf, clock);
     // Without drums nine voices: seven notes fit. With a drum the limit is six.
     EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x90, 48, 0}), 0) << "nothing cut with nine voices";
     track += bytes({0x00, 0x99, 36, 100, 0x10, 0x89, 36, 0});
-    report = assetkit::convertMidiToCmf("melody.mid", asBytes(midiFile(0, 96, {track})), cmf);
+    report = assetkit::convertMidiToCmf("melody.mid", asBytes(midiFile(0, 96, {track})), assetkit::SongOptions{}, cmf);
     ASSERT_TRUE(report.ok()) << report.error;
     events = cmfEvents(cmf, clock);
     EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x90, 48, 0}), 1)
         << "the oldest note ends as the melody starts";
-    EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x91, 72, 100}), 1) << "the melody note sounds";
+    EXPECT_EQ(std::count(events.begin(), events.end(), Event{48, 0x91, 72, 79}), 1) << "the melody note sounds";
     std::string notes;
     for (const std::string& n : report.notes) notes += n + "\n";
     EXPECT_NE(notes.find("1 held notes cut short to free a voice"), std::string::npos) << notes;
@@ -213,12 +217,13 @@ double rms(const std::vector<int16_t>& samples, size_t from, size_t count) {
 
 // Runs the loader on a MIDI file (Escape at 20 s) and gives the WAV from the
 // song's first sound on.
-std::vector<int16_t> songAsHeard(const std::string& midi, int& rate) {
+std::vector<int16_t> songAsHeard(const std::string& midi, int& rate, int escapeSeconds = 20) {
     fs::path dir = freshFolder();
     writeBytes(dir / "tune.mid", midi);
     Outcome out =
         runTool("loader", {"--headless", "--song", (dir / "tune.mid").string(), "--wav", (dir / "tune.wav").string(),
-                           "--no-end-screen", "--keys", "esc@20", "--max-time", "35"});
+                           "--no-end-screen", "--keys", "esc@" + std::to_string(escapeSeconds), "--max-time",
+                           std::to_string(escapeSeconds + 15)});
     EXPECT_EQ(out.exitCode, 0) << out.errors;
     media::Wav wav;
     std::string error;
@@ -254,24 +259,40 @@ TEST(SongImport, ConvertedNotesSoundAtTheirPitchesInTheLoader) {
     }
 }
 
-// Each of the bank's sixteen family sounds plays A4 and each drum one hit:
-// all are heard, and every family sound at the pitch played.
-TEST(SongImport, EveryBankSoundIsHeardAndTheFamiliesAtTheirPitch) {
+// Every program of the General MIDI bank plays A4 for a quarter second, then
+// every percussion key one hit: each is heard (slow pads only just), and the
+// programs whose two operators run at the note's own frequency sound at the
+// pitch played (a bright one's second or third harmonic may outweigh its
+// first, but nothing lies an octave down, where the bank's notes sound when
+// its octave is missed).
+TEST(SongImport, EveryProgramAndPercussionKeyIsHeardAndPitchedOnesAtTheirPitch) {
+    // 192 ticks a second: notes of 48 ticks (0.25 s), a step of 58.
+    constexpr int noteTicks = 48, stepTicks = 58;
     std::string track = tempo120;
-    for (int family = 0; family < 16; ++family)
-        track += bytes({family == 0 ? 0x00 : 0x26, 0xC0, family * 8, 0x00, 0x90, 69, 110, 0x73, 0x80, 69, 0});
-    const int drumKeys[5] = {36, 38, 45, 49, 42};  // bass drum, snare, tom, cymbal, hi-hat
-    for (int key : drumKeys) track += bytes({0x26, 0x99, key, 120, 0x73, 0x89, key, 0});
+    for (int program = 0; program < 128; ++program)
+        track += bytes({program == 0 ? 0x00 : stepTicks - noteTicks, 0xC0, program, 0x00, 0x90, 69, 110, noteTicks,
+                        0x80, 69, 0});
+    for (int key = 35; key <= 81; ++key)
+        track += bytes({stepTicks - noteTicks, 0x99, key, 120, noteTicks, 0x89, key, 0});
     int rate = 0;
-    std::vector<int16_t> samples = songAsHeard(midiFile(0, 96, {track}), rate);
-    for (int n = 0; n < 21; ++n) {
-        SCOPED_TRACE(n < 16 ? "family " + std::to_string(n) : "drum key " + std::to_string(drumKeys[n - 16]));
-        size_t from = static_cast<size_t>((n * stepSeconds + 0.05) * rate), count = static_cast<size_t>(0.4 * rate);
+    std::vector<int16_t> samples = songAsHeard(midiFile(0, 96, {track}), rate, 60);
+    int pitched = 0, exact = 0;
+    for (int n = 0; n < 128 + 47; ++n) {
+        SCOPED_TRACE(n < 128 ? "program " + std::to_string(n) : "percussion key " + std::to_string(n - 128 + 35));
+        size_t from = static_cast<size_t>((n * stepTicks / 192.0 + 0.02) * rate),
+               count = static_cast<size_t>(0.2 * rate);
         ASSERT_LE(from + count, samples.size());
-        EXPECT_GT(rms(samples, from, count), 60.0) << "heard";
-        // The sound-effects family (15) is the modulator's noise: it has no pitch to find.
-        if (n < 15) { EXPECT_EQ(strongestKey(samples, from, count, rate), 69); }
+        EXPECT_GT(rms(samples, from, count), 5.0) << "heard";
+        if (n >= 128) continue;
+        const assetkit::FmRecord& r = assetkit::programSound(n).record;
+        if ((r[sound::cmf::modulatorCharacter] & 0x0F) != 1 || (r[sound::cmf::carrierCharacter] & 0x0F) != 1) continue;
+        ++pitched;
+        const int key = strongestKey(samples, from, count, rate);
+        EXPECT_TRUE(key == 69 || key == 69 + 12 || key == 69 + 19) << key;
+        exact += key == 69;
     }
+    EXPECT_GE(pitched, 20);
+    EXPECT_GE(exact, pitched * 3 / 4);
 }
 
 TEST(SongImport, TheShippedSongPassesTheCmfCheck) {
@@ -298,6 +319,173 @@ TEST(SongImport, ASongLongerThan2To32TicksKeepsItsLength) {
     EXPECT_EQ(facts.ticks, 17ull * ((1u << 28) - 1));
     ASSERT_FALSE(report.notes.empty());
     EXPECT_NE(report.notes[0].find("4563402.7 s"), std::string::npos) << report.notes[0];
+}
+
+std::string joinedNotes(const assetkit::ImportReport& report) {
+    std::string notes;
+    for (const std::string& n : report.notes) notes += n + "\n";
+    return notes;
+}
+
+// A kick (36), a closed hi-hat (42) and a melody note at one moment, as each drum mode plays them.
+TEST(SongImport, EachDrumModePlaysChannelTen) {
+    const std::string track = tempo120 + bytes({0x00, 0xC0, 73, 0x00, 0x90, 69, 127, 0x00, 0x99, 36, 127, 0x00, 42, 127,
+                                                0x30, 0x89, 36, 0, 0x00, 42, 0, 0x00, 0x80, 69, 0});
+    struct Case {
+        const char* mode;
+        std::vector<Event> drumEvents;  // the events of channels other than CMF channel 0, the flute's
+        const char* note;
+    };
+    const Case cases[] = {
+        // Rhythm mode (its controller goes on channel 0): both drums at velocity 127 less the drums' 4 steps.
+        {"rhythm",
+         {{0, 0xCB, 1, 0}, {0, 0x9B, 33, 95}, {0, 0xCF, 2, 0}, {0, 0x9F, 60, 95},
+          {48, 0x9B, 33, 0}, {48, 0x9F, 60, 0}},
+         "rhythm mode"},
+        // Through melodic voices: each key its own instrument on the percussion channel's CMF channel,
+        // at its sound's fixed note an octave up (the bank's octave), at full level.
+        {"melodic",
+         {{0, 0xC1, 1, 0}, {0, 0x91, 33, 127}, {0, 0xC1, 2, 0}, {0, 0x91, 92, 127}, {48, 0x91, 33, 0},
+          {48, 0x91, 92, 0}},
+         "shares with the melody"},
+        {"off", {}, "left out (--drums off): 2 percussion notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        assetkit::SongOptions options;
+        ASSERT_TRUE(assetkit::parseDrumMode(c.mode, options.drums));
+        std::vector<uint8_t> cmf;
+        assetkit::ImportReport report =
+            assetkit::convertMidiToCmf("drums.mid", asBytes(midiFile(0, 96, {track})), options, cmf);
+        ASSERT_TRUE(report.ok()) << report.error;
+        int clock = 0;
+        std::vector<Event> others;
+        for (const Event& e : cmfEvents(cmf, clock))
+            if ((e.status & 0x0F) != 0 && e.status != 0xFF) others.push_back(e);
+        EXPECT_EQ(others, c.drumEvents);
+        EXPECT_NE(joinedNotes(report).find(c.note), std::string::npos) << joinedNotes(report);
+    }
+}
+
+// Quieter notes play quieter copies of their instrument: velocity, volume and expression on a General
+// MIDI synthesiser's curve, 12 dB a copy, the rest through the velocity the driver scales by.
+TEST(SongImport, LoudnessFollowsVelocityVolumeAndExpression) {
+    struct Case {
+        std::string events;  // before one flute note-on at `velocity`
+        int velocity;
+        int copy;            // 0 to 3: the instrument's level lowered by 16 steps of 0.75 dB each
+        int playedVelocity;  // 127 - 8 x the remaining steps
+    };
+    const Case cases[] = {
+        {"", 127, 0, 127},
+        {"", 64, 1, 127 - 8 * 0},                           // 40 log10(127/64) = 11.9 dB: 16 steps
+        {"", 32, 2, 127},                                   // 24.0 dB: 32 steps
+        {bytes({0x00, 0xB0, 7, 64}), 127, 1, 127},          // volume 64, the same 16 steps
+        {bytes({0x00, 0xB0, 11, 90}), 100, 0, 127 - 8 * 14}, // 6.0 dB + 4.1 dB: 14 steps
+        {"", 5, 3, 127 - 8 * 15},                           // 56 dB: the quietest copy, all it can
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("velocity " + std::to_string(c.velocity));
+        std::string track = bytes({0x00, 0xC0, 73}) + c.events + bytes({0x00, 0x90, 69, c.velocity, 0x30, 0x80, 69, 0});
+        std::vector<uint8_t> cmf;
+        ASSERT_TRUE(
+            assetkit::convertMidiToCmf("loud.mid", asBytes(midiFile(0, 96, {track})), assetkit::SongOptions{}, cmf)
+                .ok());
+        int clock = 0;
+        std::vector<Event> events = cmfEvents(cmf, clock);
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[1], (Event{0, 0x90, 69, c.playedVelocity}));
+        const uint8_t* record = &cmf[sound::cmf::headerBytes];  // the song's one instrument
+        const assetkit::FmRecord& flute = assetkit::programSound(73).record;
+        EXPECT_EQ(record[sound::cmf::carrierLevel] & 0x3F,
+                  std::min((flute[sound::cmf::carrierLevel] & 0x3F) + 16 * c.copy, 63));
+        EXPECT_EQ(record[sound::cmf::modulatorLevel], flute[sound::cmf::modulatorLevel]) << "the timbre stays";
+    }
+}
+
+// Two kicks, at velocity 127 and 40: the second is 20 dB quieter in a General MIDI rendering, and as
+// heard from the loader.
+TEST(SongImport, DrumHitsFollowTheirVelocityInTheLoader) {
+    std::string track = tempo120 + bytes({0x00, 0x99, 36, 127, 0x60, 36, 0, 0x60, 36, 40, 0x60, 36, 0});
+    int rate = 0;
+    std::vector<int16_t> samples = songAsHeard(midiFile(0, 96, {track}), rate);
+    const size_t second = static_cast<size_t>(192.0 / 192 * rate);  // the second hit, 1 s after the first
+    ASSERT_GT(samples.size(), second + rate / 4);
+    const double loud = rms(samples, 0, rate / 4), quiet = rms(samples, second, rate / 4);
+    EXPECT_NEAR(20 * std::log10(loud / quiet), 40 * std::log10(127.0 / 40), 3.0);
+}
+
+TEST(SongImport, PitchBendFollowsTheFilesBendRange) {
+    // RPN 0 set to 12 semitones, then a bend of a quarter up (3 semitones: past the driver's two),
+    // then the range set to 1 while bent (a quarter semitone: an eighth of the driver's range).
+    const std::string track = bytes({0x00, 0xC0, 73, 0x00, 0xB0, 101, 0, 0x00, 100, 0, 0x00, 6, 12, 0x00, 0x90, 69, 100,
+                                     0x10, 0xE0, 0x00, 0x50, 0x10, 0xB0, 6, 1, 0x10, 0x80, 69, 0});
+    std::vector<uint8_t> cmf;
+    assetkit::ImportReport report =
+        assetkit::convertMidiToCmf("bend.mid", asBytes(midiFile(0, 96, {track})), assetkit::SongOptions{}, cmf);
+    ASSERT_TRUE(report.ok()) << report.error;
+    int clock = 0;
+    std::vector<Event> bends;
+    for (const Event& e : cmfEvents(cmf, clock))
+        if ((e.status & 0xF0) == 0xE0) bends.push_back(e);
+    const int eighth = 0x2000 + 0x2000 / 8;
+    EXPECT_EQ(bends, (std::vector<Event>{{16, 0xE0, 0x7F, 0x7F}, {32, 0xE0, eighth & 0x7F, eighth >> 7}}));
+    const std::string notes = joinedNotes(report);
+    EXPECT_NE(notes.find("1 pitch bends beyond the driver's two semitones"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("controllers"), std::string::npos) << "RPN and data entry are used, not dropped: " << notes;
+}
+
+TEST(SongImport, SongSecondsKeepsTheBeginningAndEndsItsNotes) {
+    // A note every half second for 4 s, each held 0.4 s; cut at 1.1 s: two notes, the third cut, the end at 1.1 s.
+    std::string track = tempo120 + bytes({0x00, 0xC0, 73});
+    for (int n = 0; n < 8; ++n) track += bytes({n == 0 ? 0x00 : 19, 0x90, 60 + n, 100, 77, 0x80, 60 + n, 0});
+    assetkit::SongOptions options;
+    options.keepSeconds = 1.1;
+    std::vector<uint8_t> cmf;
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("cut.mid", asBytes(midiFile(0, 96, {track})), options, cmf);
+    ASSERT_TRUE(report.ok()) << report.error;
+    int clock = 0;
+    std::vector<Event> events = cmfEvents(cmf, clock);
+    std::vector<Event> notes;
+    for (const Event& e : events)
+        if ((e.status & 0xF0) == 0x90) notes.push_back(e);
+    // Notes start at ticks 0, 96, 192 (1.0 s); 1.1 s is tick 211.
+    EXPECT_EQ(notes, (std::vector<Event>{{0, 0x90, 60, 79}, {77, 0x90, 60, 0}, {96, 0x90, 61, 79}, {173, 0x90, 61, 0},
+                                         {192, 0x90, 62, 79}, {211, 0x90, 62, 0}}));
+    EXPECT_EQ(events.back(), (Event{211, 0xFF, 0x2F, 0}));
+    EXPECT_NE(joinedNotes(report).find("kept the first 1.1 s"), std::string::npos) << joinedNotes(report);
+    assetkit::CmfFacts facts;
+    EXPECT_TRUE(assetkit::checkCmf("cut.cmf", cmf, facts).ok());
+}
+
+// A song over the slot names the seconds that fit, and those seconds then fit; the note count of the
+// conversion is the one the check finds.
+TEST(SongImport, ASongOverTheSlotSaysHowManySecondsFit) {
+    std::string track = tempo120 + bytes({0x00, 0xC0, 73});
+    for (int n = 0; n < 12000; ++n) track += bytes({0x10, 0x90, 40 + n % 40, 100, 0x10, 0x80, 40 + n % 40, 0});
+    const std::vector<uint8_t> midi = asBytes(midiFile(0, 96, {track}));
+    std::vector<uint8_t> cmf;
+    assetkit::ImportReport report = assetkit::importSongBytes("long.mid", midi, assetkit::SongOptions{}, cmf);
+    ASSERT_FALSE(report.ok());
+    const std::string marker = "--song-seconds ";
+    size_t at = report.error.find(marker);
+    ASSERT_NE(at, std::string::npos) << report.error;
+    EXPECT_NE(report.error.find("the loader's song slot holds 65520"), std::string::npos) << report.error;
+    assetkit::SongOptions options;
+    options.keepSeconds = std::stoi(report.error.substr(at + marker.size()));
+    report = assetkit::importSongBytes("long.mid", midi, options, cmf);
+    ASSERT_TRUE(report.ok()) << report.error;
+    EXPECT_LE(cmf.size(), 65520u);
+    options.keepSeconds += 1;
+    EXPECT_FALSE(assetkit::importSongBytes("long.mid", midi, options, cmf).ok()) << "a second more does not fit";
+    // One count of notes throughout the report.
+    options.keepSeconds -= 1;
+    report = assetkit::importSongBytes("long.mid", midi, options, cmf);
+    assetkit::CmfFacts facts;
+    ASSERT_TRUE(assetkit::checkCmf("long.cmf", cmf, facts).ok());
+    const std::string notes = joinedNotes(report);
+    EXPECT_NE(notes.find("converted to CMF: " + std::to_string(facts.notes) + " notes"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("CMF 1.1, " + std::to_string(facts.notes) + " notes"), std::string::npos) << notes;
 }
 
 }  // namespace

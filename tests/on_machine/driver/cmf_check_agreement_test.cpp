@@ -109,7 +109,7 @@ std::vector<Song> table() {
             std::vector<uint8_t> bytes = readFile(f);
             if (f.extension() == ".mid") {
                 std::vector<uint8_t> cmf;
-                if (assetkit::convertMidiToCmf(f.string(), bytes, cmf).ok())
+                if (assetkit::convertMidiToCmf(f.string(), bytes, assetkit::SongOptions{}, cmf).ok())
                     originals.push_back({f.filename().string() + " converted", cmf});
                 continue;
             }
