@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Assembles the web page into build/web/ (or $LOADER_WEB_DIR): the page, DOSBox
-# as WebAssembly from the emulators package, its licence, and LOADER.EXE.
+# as WebAssembly from the emulators package, its licence, and LOADER.EXE; and
+# the maker (maker.html, the kit in WebAssembly) when emscripten is installed
+# (scripts/wasm-build.sh builds it; scripts/deps.sh wasm installs emscripten).
 #   scripts/web-build.sh              the EXE of the default build (build/dos/LOADER.EXE)
 #   scripts/web-build.sh PATH.EXE     another LOADER.EXE, e.g. one made with your own assets
 # A relative PATH.EXE or $LOADER_WEB_DIR is taken from the folder the script is
@@ -26,11 +28,13 @@ out=${out%/}
 mark=.web-build
 page_files=(index.html page.css page.js audio-feed.js sample-queue.js dosbox-run.js dosbox-worker.js dosbox.conf)
 emulator_files=(emulators.js wdosbox.js wdosbox.wasm)
+maker_files=(maker.html maker.css maker.js maker-worker.js)
+kit_files=(make_loader_exe.js make_loader_exe.wasm)
 made_here() {  # made_here FOLDER: the mark, nothing at all, or (a site built before the mark) only the site's own files
   [ -e "$1/$mark" ] && return 0
   [ -z "$(ls -A -- "$1")" ] && return 0
   [ -f "$1/emulators/wdosbox.wasm" ] || return 1
-  local site=" LOADER.EXE emulators ${page_files[*]} ${emulator_files[*]/#/emulators/} emulators/LICENSE " entry
+  local site=" LOADER.EXE emulators ${page_files[*]} ${maker_files[*]} ${kit_files[*]} ${emulator_files[*]/#/emulators/} emulators/LICENSE " entry
   while IFS= read -r -d '' entry; do
     case $site in *" ${entry#./} "*) ;; *) return 1 ;; esac
   done < <(cd -- "$1" && find . -mindepth 1 -print0)
@@ -46,7 +50,7 @@ if [ -e "$out" ] || [ -L "$out" ]; then
     exit 2
   fi
 fi
-bash scripts/deps.sh web
+bash scripts/deps.sh web-page
 if [ $# -eq 1 ]; then
   exe=$(from_caller "$1")
 else
@@ -78,6 +82,24 @@ cp "${page_files[@]/#/targets/web/src/}" "$part/"
 cp "${emulator_files[@]/#/$dist/}" "$part/emulators/"
 cp targets/web/node_modules/emulators/LICENSE "$part/emulators/LICENSE"
 cp -- "$exe" "$part/LOADER.EXE"
+# The maker: its page and the kit, built with emscripten when it is here. Its
+# files are fetched only when maker.html is opened.
+wasm_build=${LOADER_WASM_BUILD_DIR:-build-wasm}
+case $wasm_build in /*) ;; *) wasm_build=$root/$wasm_build ;; esac
+if command -v emcc >/dev/null; then
+  mkdir -p -- "$wasm_build"
+  if ! LOADER_WASM_BUILD_DIR=$wasm_build bash scripts/wasm-build.sh >"$wasm_build/web-build.log" 2>&1; then
+    tail -n 30 -- "$wasm_build/web-build.log" >&2
+    echo "web-build: the maker's WebAssembly did not build (the whole log: $wasm_build/web-build.log)" >&2
+    exit 1
+  fi
+  cp "${maker_files[@]/#/targets/web/src/}" "$part/"
+  cp "${kit_files[@]/#/$wasm_build/}" "$part/"
+else
+  sed -i '/id="maker-link"/d' "$part/index.html"
+  echo "web-build: the page is built without its maker (maker.html, make your own LOADER.EXE in the browser):" \
+    "it needs emscripten; install it with: sudo bash scripts/deps.sh wasm (emscripten, node-acorn, dpkg-dev), then run this again"
+fi
 : >"$part/$mark"
 chmod 755 "$part"
 # Checked above: a folder this script made, or an empty one.

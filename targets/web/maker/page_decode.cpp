@@ -8,6 +8,7 @@
 // decodes it in the kit itself, as natively.
 #include <emscripten.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,14 @@ const char* const pictureFormats = "JPEG, PNG, GIF, WebP, BMP, SVG or AVIF";
 
 namespace {
 
-// What the page made of the one picture of the next run.
+// What the page made of a picture of the next run (the picture, a mask).
 struct PagePicture {
-    std::string name;
     uint32_t width = 0, height = 0;  // upright, as the browser reports it; a drawing's own size
     bool decoded = false;
     std::string failure;  // the browser's reason when it could not decode
     RgbaPixels pixels;    // upright; a drawing at the size it is shown
 };
-PagePicture handed;
+std::map<std::string, PagePicture> handed;  // by the name the command line gives
 
 uint32_t bigEndian(const std::vector<uint8_t>& b, size_t at, int bytes) {
     uint32_t v = 0;
@@ -79,28 +79,32 @@ bool decodeWithLibrary(const std::string& name, const std::vector<uint8_t>& file
                        int fitHeight, DecodedImage& out, std::string& error) {
     (void)fitWidth;
     (void)fitHeight;  // the page drew a drawing at that size already
-    if (handed.name != name) {
+    auto found = handed.find(name);
+    if (found == handed.end()) {
         error = name + " was not decoded by the page (" + fileKindName(kind) + "); give it again";
         return false;
     }
+    PagePicture picture = std::move(found->second);
+    handed.erase(found);
     // A drawing is drawn at the size it is shown; any other picture's size is
-    // the file's, checked before the page decoded a pixel.
-    if (kind != FileKind::svg && !withinCap(name, handed.width, handed.height, error)) return false;
-    if (!handed.decoded) {
-        error = name + " cannot be read as " + fileKindName(kind) + ": " + handed.failure;
+    // the file's, checked before the page decoded a pixel. A picture the
+    // browser could not open has no size.
+    const bool sized = picture.decoded || picture.width != 0;
+    if (sized && kind != FileKind::svg && !withinCap(name, picture.width, picture.height, error)) return false;
+    if (!picture.decoded) {
+        error = name + " cannot be read as " + fileKindName(kind) + ": " + picture.failure;
         return false;
     }
     const int orientation = kind == FileKind::jpeg ? jpegOrientation(file) : 1;
     // The note gives the size as the file stores it, before the turn:
     // orientations 5 to 8 turn by a quarter.
     const bool quarterTurn = orientation >= 5;
-    out.image = std::move(handed.pixels);
+    out.image = std::move(picture.pixels);
     out.kind = kind;
-    out.description = sizeText(quarterTurn ? handed.height : handed.width, quarterTurn ? handed.width : handed.height) +
+    out.description = sizeText(quarterTurn ? picture.height : picture.width, quarterTurn ? picture.width : picture.height) +
                       " " + formatName(kind);
     if (kind == FileKind::svg) out.description += ", drawn at " + sizeText(out.image.width, out.image.height);
     if (orientation > 1) out.description += ", turned upright (EXIF orientation " + std::to_string(orientation) + ")";
-    handed = PagePicture{};
     return true;
 }
 
@@ -121,14 +125,19 @@ EMSCRIPTEN_KEEPALIVE int maker_picture_within_cap(uint32_t width, uint32_t heigh
 // page writes there; the picture named `name` is then taken as decoded.
 EMSCRIPTEN_KEEPALIVE uint8_t* maker_picture_pixels(const char* name, uint32_t width, uint32_t height,
                                                    uint32_t shownWidth, uint32_t shownHeight) {
-    assetkit::handed = {name, width, height, true, "", {shownWidth, shownHeight, {}}};
-    assetkit::handed.pixels.rgba.assign(static_cast<size_t>(shownWidth) * shownHeight * 4, 0);
-    return assetkit::handed.pixels.rgba.data();
+    assetkit::PagePicture& picture = assetkit::handed[name];
+    picture = {width, height, true, "", {shownWidth, shownHeight, {}}};
+    picture.pixels.rgba.assign(static_cast<size_t>(shownWidth) * shownHeight * 4, 0);
+    return picture.pixels.rgba.data();
 }
 
-// The picture named `name` could not be decoded (or was not, being too large).
+// The picture named `name` could not be decoded, or was not, being too large
+// (a size of 0 x 0: the browser could not even read its size).
 EMSCRIPTEN_KEEPALIVE void maker_picture_failed(const char* name, uint32_t width, uint32_t height, const char* why) {
-    assetkit::handed = {name, width, height, false, why, {}};
+    assetkit::handed[name] = {width, height, false, why, {}};
 }
+
+// Before each run: what the last one did not use is dropped.
+EMSCRIPTEN_KEEPALIVE void maker_forget_pictures() { assetkit::handed.clear(); }
 
 }  // extern "C"

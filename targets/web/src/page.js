@@ -192,13 +192,21 @@ async function fetchFile(name) {
   return response;
 }
 
+// The maker's preview (maker.html) runs the EXE it made: a blob: address of
+// this page's own origin in ?exe=, and ?start=now starts it at once (the
+// visitor's gesture was on the maker; a browser holding the sound releases it
+// at the next one).
+const pageAddress = new URLSearchParams(location.search);
+const givenExe = pageAddress.get("exe");
+const exeSource = givenExe?.startsWith(`blob:${location.origin}/`) ? givenExe : "LOADER.EXE";
+
 async function boot() {
   state.phase = "booting";
   how.textContent = "Starting DOSBox...";
   audio = startAudio();
   try {
     const [exe, dosboxConf, module, play] = await Promise.all([
-      fetchFile("LOADER.EXE").then((r) => r.arrayBuffer()),
+      fetchFile(exeSource).then((r) => r.arrayBuffer()),
       fetchFile("dosbox.conf").then((r) => r.text()),
       fetchFile("emulators/wdosbox.wasm").then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)),
       audio.ready,
@@ -236,6 +244,7 @@ async function boot() {
 function onGesture(event) {
   // Browser shortcuts (Ctrl+R, Alt+Left, ...) stay the browser's.
   if (event.type === "keydown" && (event.ctrlKey || event.altKey || event.metaKey)) return;
+  if (audio?.ctx.state === "suspended") audio.ctx.resume();  // started without a gesture (?start=now)
   if (state.phase === "waiting") {
     event.preventDefault();
     boot();
@@ -246,3 +255,4 @@ function onGesture(event) {
 }
 document.addEventListener("keydown", onGesture);
 document.addEventListener("pointerdown", onGesture);
+if (pageAddress.get("start") === "now") boot();
