@@ -137,7 +137,13 @@ bool readMidiFile(const std::string& name, const std::vector<uint8_t>& file, Mid
 
     std::vector<Timed> timed;
     std::vector<std::pair<uint32_t, uint32_t>> tempos;
-    size_t at = 8 + bigEndian(file, 4, 4);
+    const uint32_t headerLength = bigEndian(file, 4, 4);
+    if (headerLength > file.size() - 8) {
+        error = name + ": its header chunk (\"MThd\", at byte 0) says " + std::to_string(headerLength) +
+                " bytes, past the end of the file";
+        return false;
+    }
+    size_t at = size_t{8} + headerLength;
     int track = 0;
     while (at + 8 <= file.size()) {
         uint32_t length = bigEndian(file, at + 4, 4);

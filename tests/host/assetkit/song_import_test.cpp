@@ -488,4 +488,13 @@ TEST(SongImport, ASongOverTheSlotSaysHowManySecondsFit) {
     EXPECT_NE(notes.find("CMF 1.1, " + std::to_string(facts.notes) + " notes"), std::string::npos) << notes;
 }
 
+TEST(SongImport, AHeaderLengthNear2To32NamesTheHeader) {
+    std::string file = midiFile(0, 96, {bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0})});
+    file[4] = '\xFF', file[5] = '\xFF', file[6] = '\xFF', file[7] = '\xFA';  // 8 + length wraps to 2 in 32 bits
+    std::vector<uint8_t> cmf;
+    assetkit::ImportReport report = assetkit::convertMidiToCmf("big.mid", asBytes(file), assetkit::SongOptions{}, cmf);
+    EXPECT_NE(report.error.find("its header chunk (\"MThd\", at byte 0) says 4294967290 bytes"), std::string::npos)
+        << report.error;
+}
+
 }  // namespace
