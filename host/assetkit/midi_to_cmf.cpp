@@ -116,20 +116,25 @@ public:
             }
             if (rhythm_) emit(0, controllerEvent, controllerRhythm, 1);
         }
+        const bool cutHere = cut && midi_.endSeconds > options_.keepSeconds;
+        endTick_ = static_cast<uint32_t>(std::llround((cutHere ? options_.keepSeconds : midi_.endSeconds) * clock_));
+        dropped_.afterKept = midi_.notesAfterKept;
+        dropped_.sysex = midi_.sysex;
+        dropped_.aftertouch = midi_.aftertouch;
+        for (const auto& [number, count] : midi_.otherControllers) {
+            dropped_.controllers += count;
+            dropped_.controllerNumbers.insert(number);
+        }
         for (const MidiEvent& e : midi_.events) {
             if (cut && e.seconds >= options_.keepSeconds) {
                 if ((e.status & 0xF0) == noteOnEvent && e.data2 > 0) ++dropped_.afterKept;
                 continue;
             }
             uint32_t tick = static_cast<uint32_t>(std::llround(e.seconds * clock_));
-            endTick_ = std::max(endTick_, tick);
-            if (e.status == sysexEvent || e.status == sysexContinuation) ++dropped_.sysex;
-            if (e.status >= sysexEvent) continue;
             int ch = e.status & 0x0F;
             if (ch == midiDrumChannel && options_.drums == DrumMode::rhythm) rhythmEvent(tick, e);
             else channelEvent(tick, ch, e);
         }
-        if (cut && dropped_.afterKept > 0) endTick_ = static_cast<uint32_t>(std::llround(options_.keepSeconds * clock_));
         while (!active_.empty()) keyOff(endTick_, active_.front());
         for (int d = 0; d < rhythmDrums; ++d)
             if (drumOwner_[d] >= 0) emit(endTick_, static_cast<uint8_t>(noteOnEvent | (firstDrumChannel + d)), drumNote_[d], 0);
@@ -538,7 +543,7 @@ void describe(const Converter& c, const MidiFile& midi, int clock, bool keptTick
     report.notes.push_back(timing);
     if (options.keepSeconds > 0 && d.afterKept > 0)
         report.notes.push_back("kept the first " + seconds(options.keepSeconds) + " s of " +
-                               seconds(midi.events.back().seconds) + " s (--song-seconds): " +
+                               seconds(midi.endSeconds) + " s (--song-seconds): " +
                                std::to_string(d.afterKept) + " notes after it left out, the notes sounding then ended");
     std::string lost;
     auto add = [&](uint32_t count, const std::string& what) {
@@ -574,11 +579,14 @@ ImportReport convertMidiToCmf(const std::string& name, const std::vector<uint8_t
                               std::vector<uint8_t>& cmf) {
     ImportReport report;
     MidiFile midi;
-    if (!readMidiFile(name, file, midi, report.error)) return report;
+    MidiLimits limits;
+    limits.keepSeconds = options.keepSeconds;
+    limits.slotBytes = options.slotBytes;
+    if (!readMidiFile(name, file, midi, report.error, limits)) return report;
     // A CMF delta time holds 28 bits: even at 1,000 ticks a second that is days.
-    if (!midi.events.empty() && midi.events.back().seconds > longestSongSeconds && options.keepSeconds <= 0) {
+    if (midi.endSeconds > longestSongSeconds && options.keepSeconds <= 0) {
         report.error = name + ": its events run past " + std::to_string(longestSongSeconds / 3600) + " hours (tick " +
-                       std::to_string(midi.events.back().tick) +
+                       std::to_string(midi.endTick) +
                        "); a loader's song is minutes long (--song-seconds keeps its beginning)";
         return report;
     }
@@ -604,7 +612,7 @@ ImportReport convertMidiToCmf(const std::string& name, const std::vector<uint8_t
     }
     if (options.slotBytes > 0 && cmf.size() > options.slotBytes) {
         // The longest whole number of seconds from the start that fits.
-        const double whole = midi.events.back().seconds;
+        const double whole = midi.endSeconds;
         int fits = 0, tooLong = static_cast<int>(std::ceil(options.keepSeconds > 0 ? options.keepSeconds : whole));
         while (tooLong - fits > 1) {
             int mid = fits + (tooLong - fits) / 2;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/assetkit/gm_bank.h"
+#include "host/assetkit/midi_file.h"
 #include "host/assetkit/midi_to_cmf.h"
 #include "host/assetkit/song_import.h"
 #include "program/sound/cmf_format.h"
@@ -467,13 +468,19 @@ TEST(SongImport, ASongOverTheSlotSaysHowManySecondsFit) {
     std::vector<uint8_t> cmf;
     assetkit::ImportReport report = assetkit::importSongBytes("long.mid", midi, assetkit::SongOptions{}, cmf);
     ASSERT_FALSE(report.ok());
+    EXPECT_NE(report.error.find("song slot"), std::string::npos) << report.error;
+    EXPECT_NE(report.error.find("65520"), std::string::npos) << report.error;
+    // Too many notes to fit whatever they become: refused before conversion with the most that could
+    // fit; converted, with the seconds that do fit.
+    EXPECT_NE(report.error.find("at most its first"), std::string::npos) << report.error;
     const std::string marker = "--song-seconds ";
-    size_t at = report.error.find(marker);
-    ASSERT_NE(at, std::string::npos) << report.error;
-    EXPECT_NE(report.error.find("the loader's song slot holds 65520"), std::string::npos) << report.error;
     assetkit::SongOptions options;
-    options.keepSeconds = std::stoi(report.error.substr(at + marker.size()));
-    report = assetkit::importSongBytes("long.mid", midi, options, cmf);
+    for (int round = 0; round < 3 && !report.ok(); ++round) {
+        size_t at = report.error.find(marker);
+        ASSERT_NE(at, std::string::npos) << report.error;
+        options.keepSeconds = std::stoi(report.error.substr(at + marker.size()));
+        report = assetkit::importSongBytes("long.mid", midi, options, cmf);
+    }
     ASSERT_TRUE(report.ok()) << report.error;
     EXPECT_LE(cmf.size(), 65520u);
     options.keepSeconds += 1;
@@ -495,6 +502,31 @@ TEST(SongImport, AHeaderLengthNear2To32NamesTheHeader) {
     assetkit::ImportReport report = assetkit::convertMidiToCmf("big.mid", asBytes(file), assetkit::SongOptions{}, cmf);
     EXPECT_NE(report.error.find("its header chunk (\"MThd\", at byte 0) says 4294967290 bytes"), std::string::npos)
         << report.error;
+}
+
+// The reader keeps a bounded number of events: a flood of controllers is refused when it passes the
+// bound, a track of more note moments than the slot could hold before any is kept; events it does not
+// keep are counted.
+TEST(SongImport, TheMidiReaderStaysWithinItsBounds) {
+    std::string volumes, notes;
+    for (int i = 0; i < 200; ++i) volumes += bytes({0x01, 0xB0, 7, i % 128, 0x00, 0xB0, 1, 5});
+    for (int i = 0; i < 20; ++i) notes += bytes({0x01, 0x90, 60, 100, 0x01, 0x80, 60, 0});
+    assetkit::MidiLimits limits;
+    limits.maxEvents = 100;
+    assetkit::MidiFile midi;
+    std::string error;
+    EXPECT_FALSE(assetkit::readMidiFile("cc.mid", asBytes(midiFile(0, 96, {volumes})), midi, error, limits));
+    EXPECT_NE(error.find("more than 100 notes, bends and controller events"), std::string::npos) << error;
+    limits.maxEvents = 500000;
+    ASSERT_TRUE(assetkit::readMidiFile("cc.mid", asBytes(midiFile(0, 96, {volumes})), midi, error, limits)) << error;
+    EXPECT_EQ(midi.events.size(), 200u) << "the volumes kept";
+    EXPECT_EQ(midi.otherControllers[1], 200u) << "the modulation counted, not kept";
+    limits.slotBytes = 60;  // 10 moments of 6 bytes
+    EXPECT_FALSE(assetkit::readMidiFile("notes.mid", asBytes(midiFile(0, 96, {notes})), midi, error, limits));
+    EXPECT_NE(error.find("track 1 starts notes or bends at more than 10 moments"), std::string::npos) << error;
+    limits.keepSeconds = 9.0 / 192;  // notes at ticks 1, 3, 5, 7 kept, the 16 after counted
+    ASSERT_TRUE(assetkit::readMidiFile("notes.mid", asBytes(midiFile(0, 96, {notes})), midi, error, limits)) << error;
+    EXPECT_EQ(midi.notesAfterKept, 16u);
 }
 
 }  // namespace
