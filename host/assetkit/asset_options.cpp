@@ -52,7 +52,7 @@ std::vector<options::Option> pictureOptions(AssetChoice& choice) {
         {"--cycle", "auto|none", Takes::value,
          "what flows in a converted picture: auto (the default), its brightest and "
          "most colourful pixels, at most one in 16, in a ramp of their own colours, "
-         "so they shimmer as the original art's neon and water do (an indexed PNG "
+         "so they shimmer as the built-in picture's neon and water do (an indexed PNG "
          "drawn with a ramp in entries 234-249: its own pixels in them); none: nothing",
          [&choice](const std::string& value) {
              if (value != "auto" && value != "none")

@@ -10,7 +10,7 @@
 // are the ones the loader rotates during the show.
 //
 // Which pixels flow is chosen (picture_cycle.cpp): by default the brightest
-// and most colourful sixteenth of the picture, as the original art's neon and
+// and most colourful sixteenth of the picture, as the built-in picture's neon and
 // water; or the white pixels of a mask picture, or the pixels of a colour
 // range. They get entries 234 to 249, in a ramp made of their own colours (or
 // the ramp asked for), so that they shimmer around the colours they have.
@@ -82,6 +82,7 @@ struct PictureOptions {
     bool rampChosen = false;
     CycleRamp ramp;
     std::string maskName = "the mask";  // for messages about the mask
+    std::string maskWhat;               // what the note calls the mask's pixels; empty: "the white pixels of" it
 };
 
 // Converts `image` into `out`. On success report.notes say what was done

@@ -105,7 +105,7 @@ bool chooseCycling(const std::vector<uint8_t>& screen, const Letterbox& placed, 
             for (size_t i = 0; i < static_cast<size_t>(screenPixels); ++i)
                 out.flows[i] = inside(placed, static_cast<int>(i % pictureWidth), static_cast<int>(i / pictureWidth)) &&
                                brightness(&scaled[4 * i]) >= 128;
-            out.what = "the white pixels of " + options.maskName;
+            out.what = options.maskWhat.empty() ? "the white pixels of " + options.maskName : options.maskWhat;
             break;
         }
     }

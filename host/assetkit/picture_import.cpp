@@ -104,7 +104,7 @@ ImportReport convertIndexed(const std::string& name, DecodedPng& png, const Pict
                               largestRampStep(png.paletteRgb, at) <= smoothestJump;
     if (drawnToCycle && !cycleChosen(options)) {
         chosen.cycle = CycleChoice::mask;
-        chosen.maskName = "its own entries 234-249";
+        chosen.maskWhat = "those it drew in its ramp, entries 234-249";
         chosen.cycleMask = RgbaPixels{png.width, png.height, std::vector<uint8_t>(png.indices.size() * 4, 0xFF)};
         for (size_t i = 0; i < png.indices.size(); ++i)
             if (!inCycledEntries(png.indices[i])) std::fill_n(&chosen.cycleMask.rgba[4 * i], 3, 0);

@@ -235,7 +235,7 @@ TEST(PictureCycling, AnIndexedScreenIsTakenAsItIsAndSaysWhatFlows) {
             if (std::abs(x - 200) > 2 && std::abs(x - 400) > 2 && std::abs(y - 100) > 2 && std::abs(y - 300) > 2)
                 ASSERT_EQ(small.flows(static_cast<size_t>(y) * 640 + x), x >= 200 && x < 400 && y >= 100 && y < 300)
                     << "(" << x << ", " << y << ")";
-    EXPECT_NE(small.outcome.output.find("the white pixels of its own entries 234-249"), std::string::npos)
+    EXPECT_NE(small.outcome.output.find("those it drew in its ramp, entries 234-249"), std::string::npos)
         << small.outcome.output;
 }
 
