@@ -55,10 +55,12 @@ void installInImage(const assetkit::ImageAssets& assets) {
 bool placeOwnAssets(const Options& options, std::vector<std::string>& notes, std::string& error) {
     const assetkit::AssetChoice& choice = options.assets;
     // An output over an input would replace the user's own file with the run's.
-    std::vector<std::string> outputs = {options.wavPath, options.recordPath, options.tracePath};
+    std::vector<std::string> outputs = {options.wavPath, options.recordPath, options.tracePath,
+                                        options.endScreenAnsiPath};
     for (const ScreenshotRequest& shot : options.screenshots) outputs.push_back(shot.path);
     for (const std::string& kept : assetkit::choiceOutputs(choice)) outputs.push_back(kept);
-    if (!assetkit::outputsSpareInputs({choice.picturePath, choice.endScreenPath, choice.songPath}, outputs, error))
+    if (!assetkit::outputsSpareInputs({choice.picturePath, choice.cycleMaskPath, choice.endScreenPath, choice.songPath},
+                                      outputs, error))
         return false;
     assetkit::ImageAssets assets;
     if (!assetkit::importChoice(choice, assets, notes, error)) return false;

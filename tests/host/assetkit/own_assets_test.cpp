@@ -310,6 +310,11 @@ TEST(OwnAssets, NoToolWritesOverItsOwnInput) {
          {(dir / "photo.png").string(), (dir / "photo-link.bin").string(), (dir / "pal.bin").string()}},
         {"make_loader_exe", {"--song", (dir / "tune.mid").string(), (dir / "TUNE.EXE").string()}},
         {"make_loader_exe", {"--picture", (dir / "photo.png").string(), (dir / "photo.png").string()}},
+        {"png_to_picture",
+         {(dir / "photo.png").string(), (dir / "pic.bin").string(), (dir / "pal.bin").string(), "--cycle-mask",
+          (dir / "photo-link.bin").string(), "--preview", (dir / "photo-link.bin").string()}},
+        {"loader", {"--headless", "--picture", (dir / "photo.png").string(), "--cycle-mask",
+                    (dir / "photo-link.bin").string(), "--ansi", (dir / "photo-link.bin").string()}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.arguments.back());
