@@ -62,14 +62,20 @@ target_compile_definitions(debian_pixman PRIVATE PACKAGE="pixman" TLS=__thread H
 target_include_directories(debian_pixman SYSTEM PUBLIC ${pixman_dir}/pixman)
 add_library(PkgConfig::PIXMAN ALIAS debian_pixman)
 
-# libimagequant, with the flags of its own configure (without OpenMP or SSE,
-# which WebAssembly has not).
+# libimagequant, with the flags of its own configure and, as Debian builds it
+# for amd64, its SSE code: emscripten maps those intrinsics onto WebAssembly's
+# 128-bit SIMD, the same single-precision operations. Its plain C computes
+# colour differences of translucent pixels in double precision instead, and
+# the browser's picture would then differ from the native one in a few pixels.
+# Its check that the CPU has SSE asks CPUID except on amd64 (__amd64), where
+# SSE is always there, as it is here. (No OpenMP: the kit binds it to one
+# thread natively too.)
 loader_debian_source(libimagequant imagequant_dir)
 set(imagequant_files blur kmeans libimagequant mediancut mempool nearest pam)
 list(TRANSFORM imagequant_files PREPEND ${imagequant_dir}/)
 list(TRANSFORM imagequant_files APPEND .c)
 loader_foreign_library(debian_imagequant ${imagequant_files})
-target_compile_options(debian_imagequant PRIVATE -fno-math-errno -funroll-loops)
-target_compile_definitions(debian_imagequant PRIVATE NDEBUG)
+target_compile_options(debian_imagequant PRIVATE -fno-math-errno -funroll-loops -msse -msimd128)
+target_compile_definitions(debian_imagequant PRIVATE NDEBUG USE_SSE=1 __amd64=1)
 target_include_directories(debian_imagequant SYSTEM PUBLIC ${imagequant_dir})
 set(LOADER_IMAGEQUANT_LIBRARY debian_imagequant)

@@ -127,7 +127,7 @@ std::string dosNameProblem(const std::string& name) {
     for (char c : stem) device += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const char* reserved :
          {"CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
-        if (device == reserved) return device + " is a device's name";
+        if (device == reserved) return "another name than " + device + ", which DOS gives a device";
     return "";
 }
 
