@@ -52,7 +52,8 @@ TEST(RepeatableSort, QsortKeepsEqualElementsInTheirOrder) {
         std::stable_sort(expected.begin(), expected.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
         for (auto compare : {byKey, byKeyNeverEqual}) {
             std::vector<Item> sorted = items;
-            std::qsort(sorted.data(), sorted.size(), sizeof(Item), compare);
+            // qsort's array may not be null, even when it is empty.
+            if (!sorted.empty()) std::qsort(sorted.data(), sorted.size(), sizeof(Item), compare);
             for (size_t i = 0; i < sorted.size(); ++i) {
                 EXPECT_EQ(sorted[i].key, expected[i].key) << "at " << i;
                 ASSERT_EQ(sorted[i].place, expected[i].place)
