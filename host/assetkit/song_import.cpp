@@ -12,6 +12,11 @@ ImportReport importSongBytes(const std::string& name, const std::vector<uint8_t>
     ImportReport report;
     CmfFacts facts;
     if (file.size() >= 4 && std::string(file.begin(), file.begin() + 4) == "CTMF") {
+        if (options.keepSeconds > 0) {
+            report.error = "--song-seconds cuts a MIDI song as it is converted, and " + name +
+                           " is a CMF song, taken as it is; leave --song-seconds out";
+            return report;
+        }
         report = checkCmf(name, file, facts);
         if (report.ok()) cmf = file;
         return report;
