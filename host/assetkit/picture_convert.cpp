@@ -44,7 +44,7 @@ std::vector<uint32_t> premultipliedWords(const RgbaPixels& image) {
     for (size_t i = 0; i < words.size(); ++i, p += 4) {
         uint32_t a = p[3];
         auto over = [a](uint32_t c) { return (c * a + 127) / 255; };
-        words[i] = 0xFF000000u | over(p[2]) << 16 | over(p[1]) << 8 | over(p[0]);
+        words[i] = 0xFF000000u | over(p[0]) << 16 | over(p[1]) << 8 | over(p[2]);
     }
     return words;
 }

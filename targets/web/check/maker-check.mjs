@@ -5,9 +5,9 @@
 //   - for the same PNG, ANSI and MIDI inputs and options, the EXE downloaded
 //     from the page is byte for byte make_loader_exe's, and the page says
 //     what the tool says, line for line;
-//   - for a JPEG, which the browser decodes and the tool decodes with
-//     libvips, the picture as the VGA shows it agrees within a stated
-//     tolerance and every other byte of the EXE is the tool's;
+//   - for a JPEG, GIF, WebP, BMP and SVG, which the browser decodes and the
+//     tool decodes with libvips, the picture as the VGA shows it agrees
+//     within a stated tolerance and every other byte of the EXE is the tool's;
 //   - bad inputs get the tool's refusal, shown on the page, its exit status,
 //     and no download and no preview;
 //   - the name is checked as DOS takes it, and the download carries it;
@@ -51,10 +51,11 @@ fs.mkdirSync(out, { recursive: true });
 const sample = (name) => path.join(path.resolve(options.samples), name);
 const makerFiles = ["maker.js", "maker-worker.js", "make_loader_exe.js", "make_loader_exe.wasm"];
 
-// A JPEG decoded by the browser and by libvips: the picture as shown, each
-// pixel's red, green and blue in DAC levels (0-63), may differ by this much
-// on average, and this share of the pixels by more than `farLevels`.
-const jpegTolerance = { meanLevels: 1.0, farLevels: 8, farShare: 0.01 };
+// A picture decoded by the browser and by libvips (a drawing drawn by Skia and
+// by librsvg): the picture as shown, each pixel's red, green and blue in DAC
+// levels (0-63), may differ by this much on average, and this share of the
+// pixels by more than `farLevels`.
+const decodedTolerance = { meanLevels: 1.0, farLevels: 8, farShare: 0.01 };
 
 const results = [];
 function record(name, passed, details) {
@@ -176,6 +177,26 @@ const sameCases = [
     files: { "--picture": file("photo.png", undefined, "image/png"), "--song": file("tune.mid") },
     options: { "--cycle-colours": "000000:60c0c0" } },
 ];
+// The sample photograph in the other formats the browser decodes, made by
+// ffmpeg, and a drawing.
+function madeFile(name, make) {
+  const to = path.join(out, name);
+  make(to);
+  if (!fs.existsSync(to)) throw new Error(`could not make ${name} (is ffmpeg installed? scripts/deps.sh build)`);
+  return file(name, to);
+}
+const ffmpeg = (to) => spawnSync("ffmpeg", ["-v", "error", "-i", sample("photo.png"), "-y", to]);
+const decodedCases = [
+  { title: "a JPEG stored on its side (EXIF orientation 6), with the ANSI and the MIDI", files: {
+    "--picture": file("sideways.jpg", undefined, "image/jpeg"), "--end-screen": file("bbs.ans"), "--song": file("tune.mid") } },
+  { title: "a GIF", files: { "--picture": madeFile("photo.gif", ffmpeg) } },
+  { title: "a lossy WebP", files: { "--picture": madeFile("photo.webp", ffmpeg) } },
+  { title: "a BMP", files: { "--picture": madeFile("photo.bmp", ffmpeg) } },
+  { title: "an SVG drawing, drawn at the size it is shown", files: { "--picture": madeFile("board.svg", (to) =>
+    fs.writeFileSync(to, '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200" viewBox="0 0 300 200">' +
+      '<rect width="300" height="200" fill="#123456"/><circle cx="150" cy="100" r="80" fill="#ffcc00"/>' +
+      '<path d="M20 180 L280 20" stroke="#e03060" stroke-width="9"/></svg>')) } },
+];
 const refusedCases = [
   { title: "a PNG cut short", files: { "--picture": file("cut.png", cutPng, "image/png") } },
   { title: "a MIDI file with a broken track", files: { "--song": file("bad.mid", badMidi) } },
@@ -231,37 +252,42 @@ async function makerRun() {
       if (c === sameCases[0]) await previewMatches(page, c, r.bytes);
     }
 
-    // A JPEG: the browser's decoder against libvips's.
-    const jpeg = { title: "a JPEG stored on its side (EXIF orientation 6), with the ANSI and the MIDI", files: {
-      "--picture": file("sideways.jpg", undefined, "image/jpeg"), "--end-screen": file("bbs.ans"), "--song": file("tune.mid") } };
-    const j = await sameAsTool(page, jpeg);
-    if (j.bytes && j.native.exe) {
-      const a = exeSlots(j.bytes), b = exeSlots(j.native.exe);
-      const outsidePicture = [];
-      const picture = new Set(["PICT", "PALE"]);
-      const inSlot = new Uint8Array(j.bytes.length);
-      for (const slot of a.slots) if (picture.has(slot.tag)) inSlot.fill(1, slot.offset, slot.offset + slot.capacity);
-      for (let i = 0; i < Math.min(j.bytes.length, j.native.exe.length); i++) {
-        if (!inSlot[i] && j.bytes[i] !== j.native.exe[i]) outsidePicture.push(i);
+    // Pictures the browser decodes, against libvips's decoders (and librsvg).
+    for (const c of decodedCases) {
+      const j = await sameAsTool(page, c);
+      if (!j.bytes || !j.native.exe) {
+        record(`${c.title}: the picture as shown within the tolerance, every other byte the tool's`, false,
+          [`page status ${j.shown.status}, tool status ${j.native.status}`, ...j.shown.said.map((l) => `page: ${l.text}`),
+            ...j.native.err.map((l) => `tool: ${l}`)]);
+        continue;
       }
-      const d = pictureDifference(shownPicture(j.bytes, a), shownPicture(j.native.exe, b), jpegTolerance.farLevels);
-      writePng(path.join(out, "jpeg-page.png"), shownPicture(j.bytes, a));
-      writePng(path.join(out, "jpeg-tool.png"), shownPicture(j.native.exe, b));
-      const pictureNotes = (lines) => lines.filter((l) => l.startsWith("make_loader_exe: --picture:"));
+      const a = exeSlots(j.bytes), b = exeSlots(j.native.exe);
+      const inPicture = new Uint8Array(j.bytes.length);
+      for (const slot of a.slots) if (slot.tag === "PICT" || slot.tag === "PALE") inPicture.fill(1, slot.offset, slot.offset + slot.capacity);
+      let outsidePicture = 0;
+      for (let i = 0; i < Math.min(j.bytes.length, j.native.exe.length); i++) {
+        if (!inPicture[i] && j.bytes[i] !== j.native.exe[i]) outsidePicture++;
+      }
+      const d = pictureDifference(shownPicture(j.bytes, a), shownPicture(j.native.exe, b), decodedTolerance.farLevels);
+      const stem = c.files["--picture"].name.replace(/\W+/g, "-");
+      writePng(path.join(out, `${stem}-page.png`), shownPicture(j.bytes, a));
+      writePng(path.join(out, `${stem}-tool.png`), shownPicture(j.native.exe, b));
+      // The picture's own notes may say other colour and pixel counts; the rest must be the tool's.
       const otherDiffering = j.differing.filter((l) => !l.includes("--picture:"));
-      const within = d.meanLevels <= jpegTolerance.meanLevels && d.farShare <= jpegTolerance.farShare;
-      record("a JPEG: the picture as shown within the tolerance, every other byte the tool's",
-        j.shown.status === 0 && j.bytes.length === j.native.exe.length && outsidePicture.length === 0 && within &&
+      const pictureNotes = (lines) => lines.filter((l) => l.startsWith("make_loader_exe: --picture:"));
+      const within = d.meanLevels <= decodedTolerance.meanLevels && d.farShare <= decodedTolerance.farShare;
+      record(`${c.title}: the picture as shown within the tolerance, every other byte the tool's`,
+        j.shown.status === 0 && j.bytes.length === j.native.exe.length && outsidePicture === 0 && within &&
           otherDiffering.length === 0,
-        [`tolerance: a mean of at most ${jpegTolerance.meanLevels} DAC levels a channel, at most ` +
-          `${(jpegTolerance.farShare * 100).toFixed(1)}% of the pixels more than ${jpegTolerance.farLevels} levels off`,
-          `measured: mean ${d.meanLevels.toFixed(3)} levels, ${(d.farShare * 100).toFixed(3)}% more than ${jpegTolerance.farLevels} off, ` +
-            `${d.identicalShare === 1 ? "every pixel identical" : `${(d.identicalShare * 100).toFixed(2)}% of the pixels identical`}` +
+        [`tolerance: a mean of at most ${decodedTolerance.meanLevels} DAC levels a channel, at most ` +
+          `${(decodedTolerance.farShare * 100).toFixed(1)}% of the pixels more than ${decodedTolerance.farLevels} levels off`,
+          `measured: mean ${d.meanLevels.toFixed(3)} levels, ${(d.farShare * 100).toFixed(3)}% more than ` +
+            `${decodedTolerance.farLevels} off, ${(d.identicalShare * 100).toFixed(2)}% of the pixels identical` +
             `${j.bytes.equals(j.native.exe) ? "; the whole EXE is byte-identical" : ""}`,
-          `${outsidePicture.length} bytes differ outside the PICT and PALE slots; ${otherDiffering.length} of the other lines differ`,
-          ...pictureNotes(j.shown.said.map((s) => s.text)).map((l) => `page: ${l}`),
+          `${outsidePicture} bytes differ outside the PICT and PALE slots; ${otherDiffering.length} of the other lines differ`,
+          ...pictureNotes(j.shown.said.map((l) => l.text)).map((l) => `page: ${l}`),
           ...pictureNotes(j.native.out).map((l) => `tool: ${l}`),
-          `pictures: ${path.join(out, "jpeg-page.png")}, ${path.join(out, "jpeg-tool.png")}`]);
+          `pictures: ${path.join(out, `${stem}-page.png`)}, ${path.join(out, `${stem}-tool.png`)}`]);
     }
 
     for (const c of refusedCases) {

@@ -72,6 +72,32 @@ TEST(PictureConversion, ScalesIntoTheScreenKeepingTheAspect) {
     }
 }
 
+TEST(PictureConversion, KeepsEachChannelItsOwnOpaqueOrLaidOverBlack) {
+    // Red, green and blue apart, so that channels changing places shows.
+    struct Case {
+        const char* name;
+        int alpha;
+        int shown[3];  // laid over black: each channel times alpha / 255
+    };
+    const Case cases[] = {
+        {"opaque", 255, {200, 120, 40}},
+        {"half translucent", 128, {100, 60, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = freshFolder();
+        writeImage(dir / "in.png", 320, 240, PNG_COLOR_TYPE_RGB_ALPHA, 8,
+                   [&c](int, int) { return Rgba{200, 120, 40, c.alpha}; });
+        Converted out = convert(dir, {"--cycle", "none"});
+        for (int channel = 0; channel < 3; ++channel) {
+            double sum = 0;
+            for (int y = 200; y < 216; ++y)
+                for (int x = 300; x < 316; ++x) sum += out.shown(x, y, channel);
+            EXPECT_NEAR(sum / 256, c.shown[channel], 4.0) << "channel " << channel;
+        }
+    }
+}
+
 TEST(PictureConversion, DithersAGradientToItsOwnLevelsAndNeverClips) {
     fs::path dir = freshFolder();
     // Left to right from black to white; top half grey, bottom half a red ramp on full green.
