@@ -167,6 +167,7 @@ async function keyboardRun() {
     record("the audio graph is running and not silent",
       playing.audioState === "running" && playing.audioPeakLevel > 0.001,
       [`AudioContext state "${playing.audioState}", output RMS now ${playing.audioLevel.toFixed(4)}, peak ${playing.audioPeakLevel.toFixed(4)} (full scale 1)`,
+        `${playing.soundGaps.count} gaps in the sound since it began to flow (${playing.soundGaps.samples} samples of silence)`,
         `loudness (10 ms RMS) against the virtual PC's WAV: first note at ${(pageOnset / perSecond).toFixed(2)} s of DOSBox's ` +
           `${(envelope.length / perSecond).toFixed(2)} s of sound, at ${(referenceOnset / perSecond).toFixed(2)} s of the virtual PC's; ` +
           `from ${((from - pageOnset) / perSecond).toFixed(2)} s after it the best correlation is ${song.correlation.toFixed(3)}, ` +

@@ -3,8 +3,9 @@
 // guard of the page check, for scripts/web_cpu.sh to measure: opens the page
 // at 1000x800, presses a key, and prints "show" once the program is in its
 // graphics mode. Then, after --warmup seconds, it prints "measuring", and
-// --seconds later what the page did in that stretch ("frames/s ...") and
-// "done"; it keeps the show running until it is stopped (SIGTERM).
+// --seconds later what the page did in that stretch (frames drawn a second,
+// gaps heard in the sound) and "done"; it keeps the show running until it is
+// stopped (SIGTERM).
 //   node run-show.mjs --url URL --out DIR [--warmup S] [--seconds S]
 import fs from "node:fs";
 import { parseArgs } from "node:util";
@@ -36,7 +37,7 @@ process.on("SIGTERM", stop);
 process.on("SIGINT", stop);
 
 const look = () => page.evaluate(() => ({ framesDrawn: window.loaderPage.framesDrawn, phase: window.loaderPage.phase,
-  gaps: window.loaderPage.soundGaps ?? null }));
+  gaps: window.loaderPage.soundGaps }));
 await page.goto(options.url);
 await page.keyboard.press("Enter");
 await page.waitForFunction(() => window.loaderPage.phase === "show", null, { timeout: 180000, polling: 100 });
@@ -48,7 +49,7 @@ console.log("measuring");
 await page.waitForTimeout(Number(options.seconds) * 1000);
 const after = await look();
 const wall = (Date.now() - t0) / 1000;
-const gaps = after.gaps === null ? "" : `, sound gaps ${after.gaps.count - before.gaps.count} (${after.gaps.samples - before.gaps.samples} samples of silence)`;
-console.log(`frames/s ${((after.framesDrawn - before.framesDrawn) / wall).toFixed(1)}, phase ${after.phase}${gaps}`);
+console.log(`frames/s ${((after.framesDrawn - before.framesDrawn) / wall).toFixed(1)}, phase ${after.phase}, ` +
+  `sound gaps ${after.gaps.count - before.gaps.count} (${after.gaps.samples - before.gaps.samples} samples of silence)`);
 console.log("done");
 await new Promise(() => {});

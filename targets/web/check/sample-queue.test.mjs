@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page's sample queue: every block DOSBox pushes is played once, in
 // order, whatever the pace of pushes and pulls; only a backlog past a
-// quarter of a second loses its oldest blocks.
+// quarter of a second loses its oldest blocks; it starts, and starts again
+// after running dry, with 46 ms waiting, and counts the gaps it leaves.
 import assert from "node:assert/strict";
 import test from "node:test";
 import { SampleQueue } from "../src/sample-queue.js";
@@ -60,4 +61,36 @@ test("a backlog past a quarter of a second drops its oldest blocks, then plays o
   const start = 43 * 512 - kept;
   for (let i = 0; i < kept; i++) assert.equal(out[i], start + i);
   assert.ok(out.subarray(kept).every((v) => v === 0));
+});
+
+test("the queue starts with 46 ms waiting, and counts the gaps once the sound has flowed", () => {
+  const queue = new SampleQueue();
+  const pull = (size) => {
+    const out = new Float32Array(size).fill(NaN);
+    queue.fill(out);
+    return out;
+  };
+  const silent = (out) => out.every((v) => v === 0);
+  // Before the first sound: silence, and no gap.
+  assert.ok(silent(pull(128)));
+  // Less than 2,048 samples waiting: the queue waits for more.
+  for (const block of blocks(1, 3, 512)) queue.push(block);
+  assert.ok(silent(pull(128)));
+  assert.deepEqual([queue.gaps, queue.gapSamples], [0, 0]);
+  queue.push(blocks(1 + 3 * 512, 1, 512)[0]);
+  const first = pull(128);
+  assert.equal(first[0], 1, "plays from the first sample once 2,048 wait");
+  for (let i = 1; i < 15; i++) pull(128);
+  // Dry: a quantum two-thirds full, then a quantum of silence, make one gap.
+  const dry = pull(192);
+  assert.equal(dry[127], 2048, "the last sample still plays");
+  assert.ok(silent(dry.subarray(128)));
+  assert.ok(silent(pull(128)));
+  assert.deepEqual([queue.gaps, queue.gapSamples], [1, 64 + 128]);
+  // It flows again only with 2,048 waiting; the wait is silence of the same gap.
+  queue.push(blocks(5000, 1, 1024)[0]);
+  assert.ok(silent(pull(128)));
+  queue.push(blocks(6024, 1, 1024)[0]);
+  assert.equal(pull(128)[0], 5000);
+  assert.deepEqual([queue.gaps, queue.gapSamples], [1, 64 + 128 + 128]);
 });

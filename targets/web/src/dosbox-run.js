@@ -10,10 +10,12 @@
 //     init,            the package's init entries (configuration, files)
 //     canvas,          an OffscreenCanvas the worker draws the frames on, or
 //                      undefined: the frames then come through onFrame
+//     audioPort,       a MessagePort DOSBox posts its sample blocks to, or
+//                      undefined: they then come through onSoundPush
 //     textModeLines,   the frame height of a text mode (not drawn while DOSBox boots)
 //     onFramesDrawn,   called with the count of frames the worker drew, once a second
 //   })
-export async function startDosbox(emulators, { module, script, init, canvas, textModeLines, onFramesDrawn }) {
+export async function startDosbox(emulators, { module, script, init, canvas, audioPort, textModeLines, onFramesDrawn }) {
   const worker = new Worker("dosbox-worker.js");
   const sessionId = `session-${Date.now()}`;
   let handler = null;
@@ -39,6 +41,6 @@ export async function startDosbox(emulators, { module, script, init, canvas, tex
     net: null,
   };
   worker.postMessage({ name: "loader-setup", props: { script, canvas, textModeLines } }, canvas ? [canvas] : []);
-  worker.postMessage({ name: "wc-install", props: { module, sessionId } });
+  worker.postMessage({ name: "wc-install", props: { module, sessionId, audioPort } }, audioPort ? [audioPort] : []);
   return emulators.backend(init, transport);
 }

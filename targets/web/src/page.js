@@ -16,6 +16,7 @@
 // (640x400 or 720x400, by the card's character width) and the show's mode 480.
 
 import { startDosbox } from "./dosbox-run.js";
+import { Loudness } from "./loudness.js";
 import { SampleQueue } from "./sample-queue.js";
 
 const sampleRateHz = 44100;       // the [mixer] rate of dosbox.conf
@@ -38,6 +39,8 @@ const state = {
   // The loudness of the sound DOSBox made, RMS per 10 ms of its samples from
   // the first one on (at most two minutes), for comparing with other runs.
   soundEnvelope: [],
+  // The gaps heard since the sound began to flow (sample-queue.js).
+  soundGaps: { count: 0, samples: 0 },
   escapesSent: 0,
   error: null,
 };
@@ -87,39 +90,43 @@ function startAudio() {
   return { ctx, ready: startFeed(ctx, analyser) };
 }
 
-// Where the sound goes in: an AudioWorklet, or, in a page that is not a secure
-// context (plain http from another host), where browsers offer none, a
-// ScriptProcessorNode. Resolves to a function that takes DOSBox's blocks.
+// Where the sound goes in: an AudioWorklet, to which DOSBox's worker posts its
+// blocks itself (resolves to { dosboxPort }, the port it posts them to), or,
+// in a page that is not a secure context (plain http from another host),
+// where browsers offer none, a ScriptProcessorNode (resolves to { play }, a
+// function that takes DOSBox's blocks).
 async function startFeed(ctx, destination) {
   if (ctx.audioWorklet) {
     await ctx.audioWorklet.addModule("audio-feed.js");
     const feed = new AudioWorkletNode(ctx, "dosbox-feed",
       { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
     feed.connect(destination);
+    const blocks = new MessageChannel();
+    feed.port.postMessage(blocks.port1, [blocks.port1]);
+    feed.port.onmessage = (event) => noteSound(event.data);
     state.audioFeed = "worklet";
-    return (samples) => feed.port.postMessage(samples);
+    return { dosboxPort: blocks.port2 };
   }
   const queue = new SampleQueue();
+  const loudness = new Loudness(envelopeWindow);
   const processor = ctx.createScriptProcessor(2048, 0, 1);
   processor.onaudioprocess = (event) => queue.fill(event.outputBuffer.getChannelData(0));
   processor.connect(destination);
   state.audioFeed = "script processor";
-  return (samples) => queue.push(samples);
+  return {
+    play: (samples) => {
+      queue.push(samples);
+      loudness.add(samples);
+      noteSound({ windows: loudness.take(), gaps: queue.gaps, gapSamples: queue.gapSamples });
+    },
+  };
 }
 
 const envelopeWindow = sampleRateHz / 100;
 const envelopeLimit = 12000;
-let envelopeSum = 0;
-let envelopeCount = 0;
-function measureEnvelope(samples) {
-  for (const v of samples) {
-    envelopeSum += v * v;
-    if (++envelopeCount === envelopeWindow) {
-      if (state.soundEnvelope.length < envelopeLimit) state.soundEnvelope.push(Math.sqrt(envelopeSum / envelopeWindow));
-      envelopeSum = 0;
-      envelopeCount = 0;
-    }
-  }
+function noteSound({ windows, gaps, gapSamples }) {
+  for (const w of windows) if (state.soundEnvelope.length < envelopeLimit) state.soundEnvelope.push(w);
+  state.soundGaps = { count: gaps, samples: gapSamples };
 }
 
 function pressEscape() {
@@ -205,7 +212,7 @@ async function boot() {
   how.textContent = "Starting DOSBox...";
   audio = startAudio();
   try {
-    const [exe, dosboxConf, module, play] = await Promise.all([
+    const [exe, dosboxConf, module, feed] = await Promise.all([
       fetchFile(exeSource).then((r) => r.arrayBuffer()),
       fetchFile("dosbox.conf").then((r) => r.text()),
       fetchFile("emulators/wdosbox.wasm").then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)),
@@ -220,6 +227,7 @@ async function boot() {
         { path: "LOADER.EXE", contents: new Uint8Array(exe) },
       ],
       canvas: canvasForWorker(),
+      audioPort: feed.dosboxPort,
       textModeLines,
       onFramesDrawn: (drawn) => { state.framesDrawn = drawn; },
     });
@@ -227,10 +235,7 @@ async function boot() {
     events.onFrameSize(onFrameSize);
     if (commandInterface.height() > 0) onFrameSize(commandInterface.width(), commandInterface.height());
     events.onFrame(onFrame);
-    events.onSoundPush((samples) => {
-      measureEnvelope(samples);
-      play(samples);
-    });
+    if (feed.play) events.onSoundPush(feed.play);
     if (commandInterface.soundFrequency() !== sampleRateHz && commandInterface.soundFrequency() !== 0) {
       console.warn("DOSBox mixes at", commandInterface.soundFrequency(), "Hz, the page plays at", sampleRateHz);
     }
