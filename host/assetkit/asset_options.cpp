@@ -109,7 +109,7 @@ std::vector<options::Option> assetOptions(AssetChoice& choice) {
          "a CMF song, or a MIDI file (format 0 or 1) converted to CMF with our "
          "instrument bank; what was converted and dropped is reported",
          into(choice.songPath)},
-        {"--drums", "MODE", Takes::value,
+        {"--drums", "rhythm|melodic|off", Takes::value,
          "how a MIDI song's percussion (channel 10) plays: rhythm (default: the "
          "OPL2's five rhythm-mode drums, six voices left for the melody), melodic "
          "(each key its own General MIDI percussion sound, sharing the nine "

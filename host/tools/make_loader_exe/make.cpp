@@ -101,12 +101,12 @@ Made make(const std::vector<std::string>& args, const std::vector<uint8_t>& buil
     return made;
 }
 
-std::string wroteLine(const std::string& output, size_t bytes) {
+std::string wroteLine(const std::string& output, size_t bytes, bool program) {
     const size_t slash = output.rfind('/');
     const std::string name = output.substr(slash == std::string::npos ? 0 : slash + 1);
+    const bool rename = program && !dosNameProblem(name).empty();
     return "make_loader_exe: wrote " + output + " (" + std::to_string(bytes) + " bytes)" +
-           (dosNameProblem(name).empty() ? "" : "; rename it to an 8.3 name such as LOADER.EXE before DOS can run it") +
-           "\n";
+           (rename ? "; rename it to an 8.3 name such as LOADER.EXE before DOS can run it" : "") + "\n";
 }
 
 std::string dosNameProblem(const std::string& name) {

@@ -34,8 +34,9 @@ struct Made {
 // LOADER.EXE filled when no --template is given.
 Made make(const std::vector<std::string>& args, const std::vector<uint8_t>& builtIn);
 
-// The last line, once the EXE is written to `output`.
-std::string wroteLine(const std::string& output, size_t bytes);
+// The line for each file written: the EXE last, with a note when DOS would
+// not run it under its name (`program`), the saved song before it.
+std::string wroteLine(const std::string& output, size_t bytes, bool program = true);
 
 // What keeps `name` (a file name, no folder) from being a name DOS runs as a
 // program: eight characters at most, a dot and EXE, and only the characters

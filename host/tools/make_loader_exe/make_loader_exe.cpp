@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         return exitCannotWrite;
     }
     if (!made.savedSongPath.empty())
-        std::printf("make_loader_exe: wrote %s (%zu bytes)\n", made.savedSongPath.c_str(), made.savedSong.size());
+        std::fputs(wroteLine(made.savedSongPath, made.savedSong.size(), false).c_str(), stdout);
     std::fputs(wroteLine(made.output, made.exe.size()).c_str(), stdout);
     return exitMade;
 }

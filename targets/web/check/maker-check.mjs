@@ -68,7 +68,7 @@ function record(name, passed, details) {
 
 // The tool run as a visitor would run it in a folder holding the inputs,
 // under the same names; the template is the site's LOADER.EXE.
-function runNative(name, inputs, args, output) {
+function runNative(name, inputs, args, output, alsoWritten = []) {
   const dir = fs.mkdtempSync(path.join(out, `native-${name.replace(/[^a-z0-9]+/gi, "-")}-`));
   for (const [file, from] of Object.entries(inputs)) fs.copyFileSync(from, path.join(dir, file));
   const run = spawnSync(path.resolve(options.native), [...args, "--template", path.resolve(options.template), output],
@@ -79,6 +79,7 @@ function runNative(name, inputs, args, output) {
   return {
     status: run.status, out: lines(run.stdout), err: lines(run.stderr),
     exe: fs.existsSync(exePath) ? fs.readFileSync(exePath) : null,
+    written: alsoWritten.map((f) => (fs.existsSync(path.join(dir, f)) ? fs.readFileSync(path.join(dir, f)) : null)),
   };
 }
 
@@ -115,7 +116,7 @@ async function giveCase(page, c) {
   for (const [option, value] of Object.entries(c.options ?? {})) {
     const control = page.locator(`[id="option${option}"]`);
     const tag = await control.evaluate((e) => e.tagName);
-    if (value === true) await control.check();
+    if (value === true || value.written) await control.check();
     else if (tag === "SELECT") await control.selectOption(value);
     else await control.fill(value);
     await control.dispatchEvent("change");
@@ -138,13 +139,14 @@ function commandArgs(c) {
   }
   for (const [option, value] of Object.entries(c.options ?? {})) {
     if (value === true) args.push(option);
+    else if (value.written) args.push(option, value.written);
     else args.push(option, value);
   }
   return args;
 }
 
-async function downloadExe(page) {
-  const [download] = await Promise.all([page.waitForEvent("download", { timeout: 15000 }), page.click("#download")]);
+async function downloadExe(page, link = "#download") {
+  const [download] = await Promise.all([page.waitForEvent("download", { timeout: 15000 }), page.click(link)]);
   const file = path.join(out, `page-${download.suggestedFilename()}`);
   await download.saveAs(file);
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(file) };
@@ -176,6 +178,9 @@ const sameCases = [
   { title: "a PNG whose cyan flows", name: "cyan-1",
     files: { "--picture": file("photo.png", undefined, "image/png"), "--song": file("tune.mid") },
     options: { "--cycle-colours": "000000:60c0c0" } },
+  { title: "a MIDI with melodic drums, cut at 10 s, its CMF kept", name: "tune2",
+    files: { "--song": file("tune.mid") },
+    options: { "--drums": "melodic", "--song-seconds": "10", "--save-song": { written: "TUNE2.CMF" } } },
 ];
 // The sample photograph in the other formats the browser decodes, made by
 // ffmpeg, and a drawing.
@@ -211,7 +216,7 @@ async function sameAsTool(page, c) {
   const shown = await giveCase(page, c);
   const output = `${(c.name ?? "MYBBS").toUpperCase()}.EXE`;
   const inputs = Object.fromEntries(Object.values(c.files).map((f) => [f.name, f.from]));
-  const native = runNative(c.title, inputs, commandArgs(c), output);
+  const native = runNative(c.title, inputs, commandArgs(c), output, Object.values(c.options ?? {}).filter((v) => v.written).map((v) => v.written));
   const said = shown.said.filter((s) => !s.error).map((s) => s.text);
   const complained = shown.said.filter((s) => s.error).map((s) => s.text);
   const differing = [...samelines(said, native.out), ...samelines(complained, native.err)];
@@ -242,7 +247,13 @@ async function makerRun() {
 
     for (const c of sameCases) {
       const r = await sameAsTool(page, c);
-      const identical = r.bytes !== null && r.native.exe !== null && r.bytes.equals(r.native.exe);
+      let identical = r.bytes !== null && r.native.exe !== null && r.bytes.equals(r.native.exe);
+      // A file the kit writes beside the EXE is the second download.
+      for (const [i, written] of r.native.written.entries()) {
+        const song = await downloadExe(page, "#download-song");
+        const same = written !== null && song.bytes.equals(written) && song.name === Object.values(c.options).filter((v) => v.written)[i].written;
+        identical = identical && same;
+      }
       record(`${c.title}: the page's EXE is make_loader_exe's, byte for byte, and it says what the tool says`,
         r.shown.status === 0 && r.native.status === 0 && identical && r.differing.length === 0 && r.download.name === r.output,
         [`make_loader_exe ${commandArgs(c).join(" ")} ${r.output}: status ${r.native.status}, ${r.native.exe?.length ?? 0} bytes`,

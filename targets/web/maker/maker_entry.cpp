@@ -56,8 +56,11 @@ EMSCRIPTEN_KEEPALIVE int maker_run(const char* args, int count) {
         }
     };
     for (const make_loader_exe::Said& s : last.said) add(s.error, s.text);
-    if (last.status == make_loader_exe::exitMade && !last.output.empty())
+    if (last.status == make_loader_exe::exitMade && !last.output.empty()) {
+        if (!last.savedSongPath.empty())
+            add(false, make_loader_exe::wroteLine(last.savedSongPath, last.savedSong.size(), false));
         add(false, make_loader_exe::wroteLine(last.output, last.exe.size()));
+    }
     return last.status;
 }
 
@@ -65,6 +68,13 @@ EMSCRIPTEN_KEEPALIVE const char* maker_said() { return lastSaid.c_str(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* maker_exe() { return last.exe.data(); }
 EMSCRIPTEN_KEEPALIVE uint32_t maker_exe_size() {
     return last.status == make_loader_exe::exitMade ? static_cast<uint32_t>(last.exe.size()) : 0;
+}
+// The song --save-song asked for, as CMF (none: size 0).
+EMSCRIPTEN_KEEPALIVE const uint8_t* maker_saved_song() { return last.savedSong.data(); }
+EMSCRIPTEN_KEEPALIVE uint32_t maker_saved_song_size() {
+    return last.status == make_loader_exe::exitMade && !last.savedSongPath.empty()
+               ? static_cast<uint32_t>(last.savedSong.size())
+               : 0;
 }
 
 // What keeps `name` from being a name DOS runs; empty when nothing does.
@@ -75,7 +85,10 @@ EMSCRIPTEN_KEEPALIVE const char* maker_dos_name_problem(const char* name) {
 
 // The kit's asset options as JSON, for the page's controls: the same table
 // the command line is parsed with, so an option added there reaches the page.
-// [{"name": "--ramp", "value": "FROM:TO", "takes": "value", "help": "..."}, ...]
+// [{"name": "--ramp", "value": "FROM:TO", "takes": "value", "output": false, "help": "..."}, ...]
+// A file an option writes (--save-song) is an output: the option is given
+// its value name on a choice of its own, and the choice then names it among
+// its outputs.
 EMSCRIPTEN_KEEPALIVE const char* maker_options() {
     if (optionsJson.empty()) {
         assetkit::AssetChoice unused;
@@ -84,9 +97,16 @@ EMSCRIPTEN_KEEPALIVE const char* maker_options() {
             const char* takes = o.takes == options::Takes::nothing ? "nothing"
                                 : o.takes == options::Takes::value ? "value"
                                                                    : "file";
+            bool output = false;
+            if (o.takes == options::Takes::fileName) {
+                assetkit::AssetChoice probe;
+                for (const options::Option& p : assetkit::assetOptions(probe))
+                    if (p.name == o.name && p.apply(o.valueName).empty())
+                        for (const std::string& named : assetkit::choiceOutputs(probe)) output = output || named == o.valueName;
+            }
             if (optionsJson.size() > 1) optionsJson += ",";
             optionsJson += "{\"name\":" + json(o.name) + ",\"value\":" + json(o.valueName) + ",\"takes\":\"" + takes +
-                           "\",\"help\":" + json(o.help) + "}";
+                           "\",\"output\":" + (output ? "true" : "false") + ",\"help\":" + json(o.help) + "}";
         }
         optionsJson += "]";
     }

@@ -3,7 +3,7 @@
 // (make_loader_exe.js and .wasm, targets/web/maker), in a worker so that a
 // long conversion never stops the page. The page posts requests and gets one
 // answer each: {id, answer} or {id, error}.
-//   {what: "options"}                the kit's asset options (name, value, takes, help)
+//   {what: "options"}                the kit's asset options (name, value, takes, output, help)
 //   {what: "dosName", name}          what keeps a name from being one DOS runs ("" if nothing)
 //   {what: "withinCap", width, height}  whether a picture of that size may be decoded
 //   {what: "make", files, pictures, args}
@@ -11,7 +11,8 @@
 //       keeps two of one name apart), the site's LOADER.EXE among them; pictures: [{name, width, height, shown,
 //       rgba} or {name, width, height, failure}], the page's decoding of each
 //       picture that is no PNG; args: make_loader_exe's command line.
-//       Answers {status, said: [{error, text}], exe} (exe empty unless status 0).
+//       Answers {status, said: [{error, text}], exe, song} (exe empty unless
+//       status 0; song the CMF --save-song asked for, else empty).
 // Nothing leaves the worker but these answers.
 /* global makeLoaderExeModule */
 importScripts("make_loader_exe.js");
@@ -71,7 +72,8 @@ function make(kit, { files, pictures, args }) {
     .map((line) => ({ error: line.startsWith("2 "), text: line.slice(2) }));
   const size = kit._maker_exe_size();
   const exe = kit.HEAPU8.slice(kit._maker_exe(), kit._maker_exe() + size);
-  return { status, said, exe };
+  const song = kit.HEAPU8.slice(kit._maker_saved_song(), kit._maker_saved_song() + kit._maker_saved_song_size());
+  return { status, said, exe, song };
 }
 
 function handle(kit, request) {
@@ -89,7 +91,7 @@ onmessage = async (event) => {
   try {
     const kit = await kitReady;
     const answer = handle(kit, request);
-    postMessage({ id, answer }, answer?.exe ? [answer.exe.buffer] : []);
+    postMessage({ id, answer }, answer?.exe ? [answer.exe.buffer, answer.song.buffer] : []);
   } catch (e) {
     postMessage({ id, error: String(e?.message ?? e) });
   }

@@ -37,6 +37,7 @@ const report = document.getElementById("report");
 const command = document.getElementById("command");
 const makeButton = document.getElementById("make");
 const download = document.getElementById("download");
+const downloadSong = document.getElementById("download-song");
 const nameInput = document.getElementById("exe-name");
 const nameProblem = document.getElementById("name-problem");
 const preview = document.getElementById("preview");
@@ -77,7 +78,7 @@ function fail(message) {
 // --- What the visitor gives -------------------------------------------------
 
 const chosen = new Map();      // option -> File, for every option that takes a file
-const values = new Map();      // option -> value text, or true for a flag
+const values = new Map();      // option -> value text, true for a flag, {extension} for a file the kit writes
 
 function zoneOf(option) {
   return document.querySelector(`.drop[data-option="${option}"]`);
@@ -140,11 +141,14 @@ function buildOptions(table) {
     label.htmlFor = id;
     label.textContent = option.value ? `${option.name} ${option.value}` : option.name;
     let control;
-    if (option.takes === "nothing") {
+    if (option.takes === "nothing" || option.output) {
+      // A file the kit writes (--save-song FILE.cmf) is offered as a second
+      // download, named after the EXE.
       control = document.createElement("input");
       control.type = "checkbox";
+      const written = option.output ? { extension: (option.value.match(/\.[A-Za-z0-9]+$/)?.[0] ?? "").toUpperCase() } : true;
       control.addEventListener("change", () => {
-        if (control.checked) values.set(option.name, true);
+        if (control.checked) values.set(option.name, written);
         else values.delete(option.name);
         changed();
       });
@@ -214,6 +218,7 @@ async function checkName() {
   return nameOk;
 }
 nameInput.addEventListener("input", () => checkName());
+nameInput.addEventListener("change", () => changed());  // a file named after the EXE takes the new name
 
 // --- Making -----------------------------------------------------------------
 
@@ -229,6 +234,7 @@ function commandLine() {
   for (const option of chosen.keys()) if (!zoneOptions.includes(option)) args.push(option, fileName(option));
   for (const [option, value] of values) {
     if (value === true) args.push(option);
+    else if (typeof value === "object") args.push(option, exeName().replace(/\.EXE$/, value.extension));
     else args.push(option, value);
   }
   return args;
@@ -363,7 +369,9 @@ function show(answer, args, output) {
     report.append(span);
   }
   if (made) URL.revokeObjectURL(made.url);
+  if (made?.songUrl) URL.revokeObjectURL(made.songUrl);
   made = null;
+  downloadSong.hidden = true;
   if (answer.status === 0 && answer.exe.length > 0) {
     state.phase = "made";
     state.times.made = performance.now();
@@ -372,6 +380,14 @@ function show(answer, args, output) {
     download.href = url;
     download.download = output;
     download.removeAttribute("aria-disabled");
+    const songAt = args.indexOf("--save-song");
+    if (songAt >= 0 && answer.song.length > 0) {
+      made.songUrl = URL.createObjectURL(new Blob([answer.song], { type: "application/octet-stream" }));
+      downloadSong.href = made.songUrl;
+      downloadSong.download = args[songAt + 1];
+      downloadSong.textContent = `Download ${args[songAt + 1]}`;
+      downloadSong.hidden = false;
+    }
     showPreview(url);
   } else {
     state.phase = "refused";
@@ -405,6 +421,12 @@ download.addEventListener("click", (e) => { if (!made) e.preventDefault(); });
 // --- Start --------------------------------------------------------------------
 
 async function start() {
+  if (location.protocol === "file:") {
+    fail("This page was opened as a file, and browsers run the kit only in a page a web server sends. " +
+      "In the page's folder run \"python3 -m http.server 8000\" and open http://localhost:8000/maker.html " +
+      "(scripts/web-preview.sh does both).");
+    return;
+  }
   try {
     const [table, exe] = await Promise.all([
       ask({ what: "options" }),
