@@ -230,11 +230,14 @@ TEST(PictureCycling, AnIndexedScreenIsTakenAsItIsAndSaysWhatFlows) {
     // Another size, drawn to cycle: its own pixels in 234-249 (the square, doubled) are the ones that flow.
     Picture small = convert(dir, "small.png");
     ASSERT_EQ(small.outcome.exitCode, 0) << small.outcome.errors;
-    for (int y = 2; y < 480; y += 4)
-        for (int x = 2; x < 640; x += 4)
-            if (std::abs(x - 200) > 2 && std::abs(x - 400) > 2 && std::abs(y - 100) > 2 && std::abs(y - 300) > 2)
+    for (int y = 2; y < 480; y += 4) {
+        for (int x = 2; x < 640; x += 4) {
+            if (std::abs(x - 200) > 2 && std::abs(x - 400) > 2 && std::abs(y - 100) > 2 && std::abs(y - 300) > 2) {
                 ASSERT_EQ(small.flows(static_cast<size_t>(y) * 640 + x), x >= 200 && x < 400 && y >= 100 && y < 300)
                     << "(" << x << ", " << y << ")";
+            }
+        }
+    }
     EXPECT_NE(small.outcome.output.find("those it drew in its ramp, entries 234-249"), std::string::npos)
         << small.outcome.output;
 }
