@@ -2,6 +2,7 @@
 #include "host/assetkit/asset_choice.h"
 
 #include "host/assetkit/end_screen_import.h"
+#include "host/assetkit/exe_slots.h"
 #include "host/assetkit/file_bytes.h"
 #include "host/assetkit/image_decode.h"
 #include "host/assetkit/song_import.h"
@@ -86,6 +87,17 @@ bool importEndScreenChoice(const AssetChoice& choice, ansi::Screen& screen, std:
 }
 
 bool importChoice(const AssetChoice& choice, ImageAssets& assets, std::vector<std::string>& notes, std::string& error) {
+    if (!choice.assetsExePath.empty()) {
+        std::vector<uint8_t> exe;
+        if (!readFileBytes(choice.assetsExePath, exe, error)) {
+            error = "--assets-from: " + error;
+            return false;
+        }
+        if (!readExeAssets(exe, assets, error)) {
+            error = "--assets-from: " + choice.assetsExePath + ": " + error;
+            return false;
+        }
+    }
     PictureAsset picture;
     if (!importPictureChoice(choice, picture, notes, error)) return false;
     if (!choice.picturePath.empty()) assets.picture = std::move(picture);

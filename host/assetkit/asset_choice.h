@@ -13,7 +13,8 @@
 namespace assetkit {
 
 struct AssetChoice {
-    std::string picturePath, endScreenPath, songPath;  // empty: the built-in asset
+    std::string assetsExePath;                         // a LOADER.EXE whose assets start the choice
+    std::string picturePath, endScreenPath, songPath;  // empty: the built-in asset (or the EXE's)
     // The picture's conversion, each checked on its face by its option.
     bool convertPicture = false;  // convert an indexed 640x480 PNG too
     std::string cycle;            // "auto" or "none"; empty: auto
@@ -26,6 +27,10 @@ struct AssetChoice {
     SongOptions song;
     bool drumsGiven = false;
     std::string saveSongPath;  // where the song as CMF is kept, empty: nowhere
+    // Every file the choice reads, for a program to keep its outputs off them.
+    std::vector<std::string> inputPaths() const {
+        return {assetsExePath, picturePath, cycleMaskPath, endScreenPath, songPath};
+    }
 };
 
 // Reads every asset named; false with `error` (prefixed by the option that

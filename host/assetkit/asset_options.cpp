@@ -100,6 +100,10 @@ std::vector<options::Option> assetOptions(AssetChoice& choice) {
     using options::Takes;
     std::vector<options::Option> all = pictureOptions(choice);
     std::vector<options::Option> others = {
+        {"--assets-from", "LOADER.EXE", Takes::fileName,
+         "the picture, end screen and song of a LOADER.EXE of ours (one make_loader_exe "
+         "wrote); --picture, --end-screen and --song given besides take the place of what they name",
+         into(choice.assetsExePath)},
         {"--end-screen", "FILE", Takes::fileName,
          "ANSI art (.ans, SAUCE and iCE colours understood, any height) or a .bin of "
          "80-column cells; the end screen shows 23 of its rows, the first 23 unless "

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/assetkit/song_import.h"
+
 namespace assetkit {
 namespace {
 
@@ -96,6 +98,50 @@ bool readExeLayout(const std::vector<uint8_t>& exe, ExeLayout& layout, std::stri
 std::vector<uint8_t> slotBytes(const std::vector<uint8_t>& exe, const ExeSlot& slot) {
     return std::vector<uint8_t>(exe.begin() + static_cast<long>(slot.fileOffset),
                                 exe.begin() + static_cast<long>(slot.fileOffset + slot.capacity));
+}
+
+bool readExeAssets(const std::vector<uint8_t>& exe, ImageAssets& assets, std::string& error) {
+    ExeLayout layout;
+    if (!readExeLayout(exe, layout, error)) return false;
+    std::vector<uint8_t> held[4];
+    const struct {
+        const char* tag;
+        size_t bytes;  // the slot's size the program is built for (the song's: at most)
+    } wanted[] = {{"PICT", size_t{pictureWidth} * pictureHeight}, {"PALE", 768}, {"TEXT", 4000}, {"SONG", 65520}};
+    for (size_t i = 0; i < 4; ++i) {
+        const ExeSlot* slot = layout.find(wanted[i].tag);
+        if (slot == nullptr) {
+            error = std::string("it has no ") + wanted[i].tag + " slot";
+            return false;
+        }
+        if (i < 3 ? slot->capacity != wanted[i].bytes : slot->capacity > wanted[i].bytes) {
+            error = std::string("its ") + wanted[i].tag + " slot holds " + std::to_string(slot->capacity) +
+                    " bytes, not the program's " + std::to_string(wanted[i].bytes);
+            return false;
+        }
+        held[i] = slotBytes(exe, *slot);
+    }
+    // The DAC takes six bits a colour; a larger value is no palette of ours.
+    auto tooBright = std::find_if(held[1].begin(), held[1].end(), [](uint8_t v) { return v > 63; });
+    if (tooBright != held[1].end()) {
+        error = "its palette slot holds " + std::to_string(*tooBright) + " at byte " +
+                std::to_string(tooBright - held[1].begin()) + ", above the DAC's 63";
+        return false;
+    }
+    CmfFacts facts;
+    ImportReport song = checkCmf("its SONG slot", held[3], facts);
+    if (!song.ok()) {
+        error = song.error;
+        return false;
+    }
+    // The slot's zeros after the song are the slot's, not the song's.
+    size_t songEnd = held[3].size();
+    while (songEnd > facts.musicEnd && held[3][songEnd - 1] == 0) --songEnd;
+    held[3].resize(songEnd);
+    assets.picture = PictureAsset{std::move(held[0]), std::move(held[1])};
+    assets.endScreen = std::move(held[2]);
+    assets.song = std::move(held[3]);
+    return true;
 }
 
 bool fillExeSlots(std::vector<uint8_t>& exe, const ImageAssets& assets, std::string& error) {

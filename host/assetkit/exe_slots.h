@@ -37,4 +37,9 @@ bool fillExeSlots(std::vector<uint8_t>& exe, const ImageAssets& assets, std::str
 // The bytes of a slot as the EXE holds them.
 std::vector<uint8_t> slotBytes(const std::vector<uint8_t>& exe, const ExeSlot& slot);
 
+// The picture, palette, end screen and song a LOADER.EXE carries, each
+// checked as the program would take it (a 6-bit palette, a CMF song the
+// driver plays); false with what is wrong.
+bool readExeAssets(const std::vector<uint8_t>& exe, ImageAssets& assets, std::string& error);
+
 }  // namespace assetkit

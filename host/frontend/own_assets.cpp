@@ -59,8 +59,7 @@ bool placeOwnAssets(const Options& options, std::vector<std::string>& notes, std
                                         options.endScreenAnsiPath};
     for (const ScreenshotRequest& shot : options.screenshots) outputs.push_back(shot.path);
     for (const std::string& kept : assetkit::choiceOutputs(choice)) outputs.push_back(kept);
-    if (!assetkit::outputsSpareInputs({choice.picturePath, choice.cycleMaskPath, choice.endScreenPath, choice.songPath},
-                                      outputs, error))
+    if (!assetkit::outputsSpareInputs(choice.inputPaths(), outputs, error))
         return false;
     assetkit::ImageAssets assets;
     if (!assetkit::importChoice(choice, assets, notes, error)) return false;

@@ -76,10 +76,9 @@ Made make(const std::vector<std::string>& args, const std::vector<uint8_t>& buil
 
     std::vector<std::string> outputs = assetkit::choiceOutputs(choice);
     outputs.push_back(made.output);
-    if (!assetkit::outputsSpareInputs(
-            {choice.picturePath, choice.cycleMaskPath, choice.endScreenPath, choice.songPath, templatePath}, outputs,
-            error))
-        return fail(made, error);
+    std::vector<std::string> inputs = choice.inputPaths();
+    inputs.push_back(templatePath);
+    if (!assetkit::outputsSpareInputs(inputs, outputs, error)) return fail(made, error);
     if (templatePath.empty()) {
         made.exe = builtIn;
     } else if (!assetkit::readFileBytes(templatePath, made.exe, error)) {

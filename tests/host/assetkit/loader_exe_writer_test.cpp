@@ -68,6 +68,24 @@ TEST(LoaderExeWriter, FillsTheSlotsWithWhatTheToolsMakeAndLeavesTheRest) {
     // Nothing chosen: the build's own LOADER.EXE, byte for byte.
     ASSERT_EQ(runTool("make_loader_exe", {(dir / "SAME.EXE").string()}).exitCode, 0);
     EXPECT_EQ(toBytes(readBytes(dir / "SAME.EXE")), original);
+
+    // The assets read back out of the EXE make the same EXE again, and the
+    // loader shows them as it shows the files they were made from.
+    ASSERT_EQ(runTool("make_loader_exe", {"--assets-from", (dir / "MYBBS.EXE").string(), (dir / "COPY.EXE").string()})
+                  .exitCode,
+              0);
+    EXPECT_EQ(toBytes(readBytes(dir / "COPY.EXE")), exe);
+    const std::vector<std::string> shots = {"--headless", "--keys", "esc@9", "--hold", "0"};
+    std::vector<std::string> fromFiles = shots, fromExe = shots;
+    fromFiles.insert(fromFiles.end(), {"--picture", sample("photo.png").string(), "--end-screen",
+                                       sample("bbs.ans").string(), "--song", sample("tune.mid").string(), "--wav",
+                                       (dir / "files.wav").string(), "--screenshot", (dir / "files.png@8").string()});
+    fromExe.insert(fromExe.end(), {"--assets-from", (dir / "MYBBS.EXE").string(), "--wav", (dir / "exe.wav").string(),
+                                   "--screenshot", (dir / "exe.png@8").string()});
+    ASSERT_EQ(runTool("loader", fromFiles).exitCode, 0);
+    ASSERT_EQ(runTool("loader", fromExe).exitCode, 0);
+    EXPECT_EQ(readBytes(dir / "exe.png"), readBytes(dir / "files.png"));
+    EXPECT_EQ(readBytes(dir / "exe.wav"), readBytes(dir / "files.wav"));
 }
 
 TEST(LoaderExeWriter, RefusesWhatItCannotUseAndWritesNothing) {
@@ -117,6 +135,7 @@ TEST(LoaderExeWriter, RefusesWhatItCannotUseAndWritesNothing) {
         {"an end screen whose rows that show are blank", {"--end-screen", (dir / "tall.ans").string()},
          "--end-screen-rows 31 shows it"},
         {"a missing picture", {"--picture", (dir / "absent.png").string()}, "cannot read"},
+        {"assets from an EXE without slots", {"--assets-from", (dir / "foreign.exe").string()}, "no asset directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
