@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Assembles the web page into build/web/ (or $LOADER_WEB_DIR): the page, DOSBox
-# as WebAssembly from the emulators package, its licence, and LOADER.EXE; and
-# the maker (maker.html, the kit in WebAssembly) when emscripten is installed
-# (scripts/wasm-build.sh builds it; scripts/deps.sh wasm installs emscripten).
-#   scripts/web-build.sh              the EXE of the default build (build/dos/LOADER.EXE)
-#   scripts/web-build.sh PATH.EXE     another LOADER.EXE, e.g. one made with your own assets
+# as WebAssembly from the emulators package, the licences, LOADER.EXE, and a
+# still of the EXE's own picture with its end screen's text, both made by the
+# virtual PC from the assets the EXE carries; and the maker (maker.html, the
+# kit in WebAssembly) when emscripten is installed (scripts/wasm-build.sh
+# builds it; scripts/deps.sh wasm installs emscripten).
+#   scripts/web-build.sh [--title TEXT] [--credits TEXT] [PATH.EXE]
+#     PATH.EXE         another LOADER.EXE of ours, e.g. one made with your own assets
+#                      (default: the EXE of the default build, build/dos/LOADER.EXE)
+#     --title TEXT     the board's name, over the start screen and in the tab
+#                      (default: the built-in EXE's board, or "BBS loader")
+#     --credits TEXT   the caption below the picture
 # A relative PATH.EXE or $LOADER_WEB_DIR is taken from the folder the script is
 # run in. The folder it makes is the whole site: any static web server can
 # serve it. It holds a mark (.web-build) saying this script made it; a later
@@ -15,10 +21,22 @@ set -euo pipefail
 here=$PWD
 cd "$(dirname "$0")/.."
 root=$PWD
-if [ $# -gt 1 ]; then
-  echo "usage: scripts/web-build.sh [LOADER.EXE]" >&2
+usage() {
+  echo "usage: scripts/web-build.sh [--title TEXT] [--credits TEXT] [LOADER.EXE]" >&2
   exit 2
-fi
+}
+title=
+credits="A BBS advertisement from the DOS days, LOADER.EXE, running in DOSBox inside this page."
+exe=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --title) [ $# -ge 2 ] || usage; title=$2; shift 2 ;;
+    --credits) [ $# -ge 2 ] || usage; credits=$2; shift 2 ;;
+    --) shift; [ $# -le 1 ] || usage; exe=${1:-$exe}; shift $# ;;
+    --*) echo "web-build: unknown option $1" >&2; usage ;;
+    *) [ -z "$exe" ] || usage; exe=$1; shift ;;
+  esac
+done
 from_caller() {  # from_caller PATH: PATH as the caller meant it, from the folder they ran the script in
   case $1 in /*) printf '%s\n' "$1" ;; *) printf '%s\n' "$here/$1" ;; esac
 }
@@ -26,7 +44,9 @@ out=$root/build/web
 [ -n "${LOADER_WEB_DIR:-}" ] && out=$(from_caller "$LOADER_WEB_DIR")
 out=${out%/}
 mark=.web-build
-page_files=(index.html page.css page.js audio-feed.js sample-queue.js loudness.js dosbox-run.js dosbox-worker.js dosbox.conf)
+page_files=(page.css page.js loading.js overlay.js controls.js layout.js audio.js tabs.js audio-feed.js sample-queue.js
+            loudness.js dosbox-run.js dosbox-worker.js dosbox.conf)
+made_files=(index.html still.png LICENSE.txt)
 emulator_files=(emulators.js wdosbox.js wdosbox.wasm)
 maker_files=(maker.html maker.css maker.js maker-worker.js)
 kit_files=(make_loader_exe.js make_loader_exe.wasm)
@@ -34,7 +54,7 @@ made_here() {  # made_here FOLDER: the mark, nothing at all, or (a site built be
   [ -e "$1/$mark" ] && return 0
   [ -z "$(ls -A -- "$1")" ] && return 0
   [ -f "$1/emulators/wdosbox.wasm" ] || return 1
-  local site=" LOADER.EXE emulators ${page_files[*]} ${maker_files[*]} ${kit_files[*]} ${emulator_files[*]/#/emulators/} emulators/LICENSE " entry
+  local site=" LOADER.EXE emulators ${page_files[*]} ${made_files[*]} ${maker_files[*]} ${kit_files[*]} ${emulator_files[*]/#/emulators/} emulators/LICENSE " entry
   while IFS= read -r -d '' entry; do
     case $site in *" ${entry#./} "*) ;; *) return 1 ;; esac
   done < <(cd -- "$1" && find . -mindepth 1 -print0)
@@ -51,13 +71,17 @@ if [ -e "$out" ] || [ -L "$out" ]; then
   fi
 fi
 bash scripts/deps.sh web-page
-if [ $# -eq 1 ]; then
-  exe=$(from_caller "$1")
+# The loader makes the start screen's still, whichever EXE the page carries.
+bash scripts/build.sh
+build=${LOADER_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+if [ -n "$exe" ]; then
+  exe=$(from_caller "$exe")
 else
-  bash scripts/build.sh
-  exe=${LOADER_BUILD_DIR:-build}/dos/LOADER.EXE
-  case $exe in /*) ;; *) exe=$root/$exe ;; esac
+  exe=$build/dos/LOADER.EXE
+  title=${title:-Neon Harbor BBS}
 fi
+title=${title:-BBS loader}
 if [ ! -f "$exe" ]; then
   echo "web-build: no DOS program at $exe; build it (scripts/build.sh) or name an EXE: scripts/web-build.sh PATH.EXE" >&2
   exit 1
@@ -76,12 +100,24 @@ fi
 dist=targets/web/node_modules/emulators/dist
 mkdir -p -- "$(dirname -- "$out")"
 part=$(mktemp -d --suffix=.part -- "$out.XXXXXX")
-trap 'rm -rf -- "$part"' EXIT
+end_text=$(mktemp)
+trap 'rm -rf -- "$part" "$end_text"' EXIT
 mkdir "$part/emulators"
 cp "${page_files[@]/#/targets/web/src/}" "$part/"
 cp "${emulator_files[@]/#/$dist/}" "$part/emulators/"
 cp targets/web/node_modules/emulators/LICENSE "$part/emulators/LICENSE"
+cp LICENSE "$part/LICENSE.txt"
 cp -- "$exe" "$part/LOADER.EXE"
+# The EXE's picture after the reveal, and its end screen as the loader prints
+# it, on the card the page's DOSBox has.
+if ! "$build/loader" --headless --video et4000 --assets-from "$exe" --keys esc@9 \
+     --screenshot "$part/still.png@8" >"$end_text"; then
+  echo "web-build: the virtual PC could not run the assets of $exe (above: why); name a LOADER.EXE of ours" >&2
+  exit 1
+fi
+node targets/web/fill-page.mjs --title="$title" --credits="$credits" \
+  --exe-name="$(basename -- "$exe" | tr '[:lower:]' '[:upper:]')" --exe-bytes="$(stat -c %s -- "$exe")" --end-text="$end_text" \
+  -- targets/web/src/index.html "$part/index.html"
 # The maker: its page and the kit, built with emscripten when it is here. Its
 # files are fetched only when maker.html is opened.
 wasm_build=${LOADER_WASM_BUILD_DIR:-build-wasm}
@@ -105,5 +141,6 @@ chmod 755 "$part"
 # Checked above: a folder this script made, or an empty one.
 [ -d "$out" ] && rm -rf -- "$out"
 mv -- "$part" "$out"
+rm -f -- "$end_text"
 trap - EXIT
 echo "web-build: $out/ holds the page with $exe ($(stat -c %s -- "$exe") bytes); preview it with scripts/web-preview.sh"

@@ -8,6 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { isLoopbackAddress, readNetLog, resolverHost } from "./netlog.mjs";
+import { tapScript } from "./tap.mjs";
 
 function findOnPath(name) {
   for (const dir of (process.env.PATH || "").split(":")) {
@@ -28,7 +29,7 @@ export const insecureHost = "loader.test";
 // made by such a page.
 export function isLoopback(url) {
   const parsed = new URL(url);
-  if (parsed.protocol === "data:") return true;
+  if (parsed.protocol === "data:" || parsed.protocol === "file:") return true;
   if (parsed.protocol === "blob:") return isLoopback(url.slice("blob:".length));
   return isLoopbackAddress(parsed.host) || parsed.hostname === insecureHost;
 }
@@ -43,8 +44,12 @@ export const requests = [];
 const netLogs = [];
 
 // Starts Chromium with a profile of its own; its NetLog goes to
-// DIR/netlog-NAME.json. Returns its first page and a close().
-export async function launch(name, outDir, contextOptions, hostRules = refuseOtherNames) {
+// DIR/netlog-NAME.json; the pages' errors and warnings go to log(line). Every page gets the destination tap (tap.mjs), then
+// `initScripts` (to make the browser fail as some visitor's does). Sound
+// starts only after a user's gesture, as desktop Chromium has it by default:
+// said outright, so that no run depends on how the headless browser decides.
+// Returns its first page and a close().
+export async function launch(name, outDir, contextOptions, { hostRules = refuseOtherNames, initScripts = [], log = console.log } = {}) {
   const executablePath = findOnPath("chromium");
   if (executablePath === null) throw new Error("no chromium on PATH (install it: scripts/deps.sh web)");
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "loader-web-check-"));
@@ -57,16 +62,18 @@ export async function launch(name, outDir, contextOptions, hostRules = refuseOth
     // Playwright adds --no-sandbox exactly when the sandbox is off: only as root.
     chromiumSandbox: !isRoot,
     args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", `--host-resolver-rules=${hostRules}`, `--log-net-log=${netLog}`],
+      "--disable-component-update", "--disable-sync", "--autoplay-policy=document-user-activation-required",
+      `--host-resolver-rules=${hostRules}`, `--log-net-log=${netLog}`],
     ...contextOptions,
   });
+  for (const script of [tapScript, ...initScripts]) await context.addInitScript(script);
   context.on("request", (request) => requests.push(request.url()));
   // Whatever would leave the machine is refused before it goes, and counted.
   await context.route("**/*", (route) => (isLoopback(route.request().url()) ? route.continue() : route.abort()));
   const page = context.pages()[0] ?? await context.newPage();
-  page.on("pageerror", (error) => console.log(`     page error: ${error.message}`));
+  page.on("pageerror", (error) => log(`     page error: ${error.message}`));
   page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") console.log(`     page ${message.type()}: ${message.text()}`);
+    if (message.type() === "error" || message.type() === "warning") log(`     page ${message.type()}: ${message.text()}`);
   });
   return { context, page, close: async () => { await context.close(); fs.rmSync(userDataDir, { recursive: true, force: true }); } };
 }

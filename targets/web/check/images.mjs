@@ -71,8 +71,8 @@ export function unscale(screenshot, box, width, height) {
 //   - the cells correspond one to one: each of the virtual PC's
 //     colour-and-shape cells is always drawn as the same page cell, and
 //     different ones as different ones (the same text in the same places).
-// Which character each cell shows, checkGlyphs makes sure of with the page's
-// own font; the shapes the two fonts draw otherwise are counted here.
+// Which character each cell shows, checkTextScreen makes sure of with the
+// page's own font; the shapes the two fonts draw otherwise are counted here.
 export function compareTextCells(actual, expected, rows, firstRow, lastRow) {
   const columns = 80;
   const cellHeight = expected.height / rows;
@@ -149,34 +149,81 @@ export function compareTextCells(actual, expected, rows, firstRow, lastRow) {
   return result;
 }
 
-// Checks that rows of a text screen show, cell by cell, exactly the glyph of a
-// given character in one ink and one paper colour. textScreen holds 80
-// cells of character and attribute a row (text memory's layout); its row r is
-// expected on screen row firstScreenRow + r, for rowCount rows. font holds 16
-// row bytes a character, bit 7 the leftmost pixel; only a cell's first 8
-// columns are looked at.
-export function checkGlyphs(actual, font, textScreen, firstScreenRow, rowCount) {
+// The 16 colours of the VGA's text modes as the DAC's default palette shows
+// them (6-bit levels 0, 21, 42 and 63 as 8-bit 00, 55, aa and ff).
+export const textColours = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+
+// Checks a whole 80x25 text screen, every pixel of every cell, against what
+// the VGA draws for the cells of a text screen: each cell's glyph in `font`
+// (16 row bytes a character, bit 7 the leftmost pixel) in its attribute's
+// colours, blank cells and the space around the end screen included.
+// textScreen holds 80 cells of character and attribute a row (text memory's
+// layout); its row r is expected on screen row firstScreenRow + r, for
+// rowCount rows; the other screen rows are expected as a mode set leaves
+// them, spaces in grey on black. A
+// 9-pixel cell's ninth column repeats the eighth for the line-drawing
+// characters C0h-DFh and is paper otherwise. A blinking cell (attribute bit
+// 7) may show its ink or not; one cell may show the blinking cursor, its
+// scan lines 13 and 14 in the cell's ink.
+export function checkTextScreen(actual, font, textScreen, firstScreenRow, rowCount) {
   const columns = 80;
+  const rows = 25;
   const cellWidth = actual.width / columns;
-  const result = { cells: 0, wrong: [] };
-  for (let r = 0; r < rowCount; r++) {
-    const row = firstScreenRow + r;
+  const cellHeight = 16;
+  const cursorLines = [13, 14];
+  const result = { cells: 0, wrong: [], cursorCells: [] };
+  if (actual.height !== rows * cellHeight || (cellWidth !== 8 && cellWidth !== 9)) {
+    result.wrong.push(`a frame of ${actual.width}x${actual.height} is no 80x25 text screen of 8- or 9-pixel cells`);
+    return result;
+  }
+  const colourAt = (x, y) => {
+    const i = (y * actual.width + x) * 3;
+    return (actual.rgb[i] << 16) | (actual.rgb[i + 1] << 8) | actual.rgb[i + 2];
+  };
+  const hex = (c) => c.toString(16).padStart(6, "0");
+  for (let row = 0; row < rows; row++) {
+    const r = row - firstScreenRow;
     for (let column = 0; column < columns; column++) {
       result.cells++;
-      const code = textScreen[(r * columns + column) * 2];
-      const ink = new Set();
-      const paper = new Set();
-      for (let y = 0; y < 16; y++) {
-        for (let x = 0; x < 8; x++) {
-          const i = ((row * 16 + y) * actual.width + column * cellWidth + x) * 3;
-          const colour = (actual.rgb[i] << 16) | (actual.rgb[i + 1] << 8) | actual.rgb[i + 2];
-          ((font[code * 16 + y] >> (7 - x)) & 1 ? ink : paper).add(colour);
+      const inside = r >= 0 && r < rowCount;
+      const code = inside ? textScreen[(r * columns + column) * 2] : 0x20;
+      const attribute = inside ? textScreen[(r * columns + column) * 2 + 1] : 0x07;   // as the mode set clears
+      const ink = textColours[attribute & 0x0f];
+      const paper = textColours[(attribute >> 4) & 0x07];
+      const blinks = (attribute & 0x80) !== 0;
+      // Per phase (ink shown, ink hidden): the pixels that differ, outside and on the cursor's lines.
+      const misses = [{ body: 0, cursor: 0, cursorInk: 0 }, { body: 0, cursor: 0, cursorInk: 0 }];
+      let first = null;
+      for (let y = 0; y < cellHeight; y++) {
+        const bits = font[code * 16 + y];
+        for (let x = 0; x < cellWidth; x++) {
+          const bit = x < 8 ? (bits >> (7 - x)) & 1 : code >= 0xc0 && code <= 0xdf ? bits & 1 : 0;
+          const seen = colourAt(column * cellWidth + x, row * cellHeight + y);
+          for (const [phase, inkShown] of [[0, true], [1, false]]) {
+            const expected = bit && inkShown ? ink : paper;
+            if (seen === expected) continue;
+            if (cursorLines.includes(y)) {
+              misses[phase].cursor++;
+              if (seen === ink) misses[phase].cursorInk++;
+            } else {
+              misses[phase].body++;
+            }
+            if (phase === 0 && first === null) first = `(${x},${y}) ${hex(seen)} where ${hex(expected)}`;
+          }
         }
       }
-      if (ink.size > 1 || paper.size > 1) {
-        result.wrong.push(`row ${row} column ${column}: not character ${code.toString(16).padStart(2, "0")}h ` +
-          `(${ink.size} colours where it has ink, ${paper.size} where it has none)`);
+      const phases = blinks ? misses : [misses[0]];
+      const fits = phases.find((m) => m.body === 0 && m.cursor === 0);
+      const withCursor = phases.find((m) => m.body === 0 && m.cursor === m.cursorInk);
+      if (fits) continue;
+      const where = `row ${row} column ${column}`;
+      if (withCursor && result.cursorCells.length === 0) {
+        result.cursorCells.push(where);
+        continue;
       }
+      result.wrong.push(`${where}: not character ${code.toString(16).padStart(2, "0")}h in attribute ` +
+        `${attribute.toString(16).padStart(2, "0")}h (${misses[0].body + misses[0].cursor} pixels differ; first ${first})`);
     }
   }
   return result;

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 import { readDosboxFont } from "./dosbox-font.mjs";
-import { checkGlyphs, compare, compareTextCells, unscale } from "./images.mjs";
+import { checkTextScreen, compare, compareTextCells, unscale } from "./images.mjs";
 
 function picture(width, height, colourAt) {
   const rgb = Buffer.alloc(width * height * 3);
@@ -112,28 +112,45 @@ test("text screens: same text and colours pass across the two fonts; each kind o
   }
 });
 
-test("glyph check: each cell must be its character's glyph in one ink and one paper colour", async (t) => {
+test("text screen check: every cell is its character's glyph in its attribute's colours, blank ones too", async (t) => {
   const font = Buffer.alloc(256 * 16);
   for (const [code, glyph] of [[0x41, glyphs.A], [0x43, glyphs.C], [0x30, glyphs.zeroPage]]) font.set(glyph, code * 16);
-  // The end screen's row 0 holds "CA0" from column 0, the rest spaces; shown from screen row 2.
+  // The end screen's row 0 holds "CA0" from column 0 (magenta, magenta, blinking
+  // grey) and spaces, its row 1 "C" and spaces in white on blue; shown from screen row 2.
   const endScreen = Buffer.alloc(2 * 80 * 2);
-  for (let i = 0; i < 160; i++) endScreen[i * 2] = 0x20;
-  [0x43, 0x41, 0x30].forEach((code, column) => { endScreen[column * 2] = code; });
-  const shown = { "2,0": { glyph: glyphs.C, ...magenta }, "2,1": { glyph: glyphs.A, ...magenta }, "2,2": { glyph: glyphs.zeroPage, ...grey } };
+  for (let i = 0; i < 160; i++) endScreen.set([0x20, i < 80 ? 0x07 : 0x1f], i * 2);
+  [[0, 0x43, 0x0d], [1, 0x41, 0x0d], [2, 0x30, 0x87], [80, 0x43, 0x1f]].forEach(([cell, code, attribute]) => {
+    endScreen.set([code, attribute], cell * 2);
+  });
+  const white = { ink: 0xffffff, paper: 0x0000aa };
+  const shown = { "2,0": { glyph: glyphs.C, ...magenta }, "2,1": { glyph: glyphs.A, ...magenta },
+    "2,2": { glyph: glyphs.zeroPage, ...grey }, "3,0": { glyph: glyphs.C, ...white } };
+  for (let c = 1; c < 80; c++) shown[`3,${c}`] = { glyph: [], ...white };
+  const rowOf = (row, cells) => Object.fromEntries(Object.entries(cells).filter(([key]) => key.startsWith(`${row},`)));
   const cases = [
     { name: "the end screen as it is", page: shown, wrong: [] },
+    { name: "in 9-pixel cells", page: shown, cellWidth: 9, wrong: [] },
+    { name: "the blinking zero in its dark phase", page: { ...shown, "2,2": { glyph: glyphs.zeroPage, ink: 0, paper: 0 } }, wrong: [] },
+    { name: "the cursor over one blank cell", page: { ...shown, "24,0": { glyph: cursor, ...grey } }, wrong: [], cursor: ["row 24 column 0"] },
     { name: "two letters swapped", page: { ...shown, "2,0": shown["2,1"], "2,1": shown["2,0"] }, wrong: ["row 2 column 0", "row 2 column 1"] },
     { name: "the other font's zero", page: { ...shown, "2,2": { glyph: glyphs.zeroPc, ...grey } }, wrong: ["row 2 column 2"] },
     { name: "a stray pixel in a blank cell", page: { ...shown, "3,5": { glyph: [0, 0, 0, 0, 8], ...grey } }, wrong: ["row 3 column 5"] },
-    { name: "a letter in inverse colours", page: { ...shown, "2,1": { glyph: glyphs.A, ink: 0, paper: 0xff55ff } }, wrong: [] },
+    { name: "a letter in inverse colours", page: { ...shown, "2,1": { glyph: glyphs.A, ink: 0, paper: 0xff55ff } }, wrong: ["row 2 column 1"] },
+    { name: "a letter in another ink", page: { ...shown, "2,1": { glyph: glyphs.A, ink: 0x55ffff, paper: 0 } }, wrong: ["row 2 column 1"] },
+    { name: "the blue row missing", page: rowOf(2, shown), wrong: Array.from({ length: 80 }, (_, c) => `row 3 column ${c}`) },
+    { name: "the screen all black", page: {}, wrong: ["row 2 column 0", "row 2 column 1", ...Array.from({ length: 80 }, (_, c) => `row 3 column ${c}`)] },
+    { name: "the cursor's lines in two cells", page: { ...shown, "24,0": { glyph: cursor, ...grey }, "24,1": { glyph: cursor, ...grey } },
+      wrong: ["row 24 column 1"], cursor: ["row 24 column 0"] },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
-      const result = checkGlyphs(textScreen(8, c.page), font, endScreen, 2, 2);
-      assert.equal(result.cells, 160);
+      const result = checkTextScreen(textScreen(c.cellWidth ?? 8, c.page), font, endScreen, 2, 2);
+      assert.equal(result.cells, 2000);
       assert.deepEqual(result.wrong.map((w) => w.split(":")[0]), c.wrong);
+      assert.deepEqual(result.cursorCells, c.cursor ?? []);
     });
   }
+  assert.match(checkTextScreen(picture(640, 480, () => 0), font, endScreen, 2, 2).wrong[0], /no 80x25 text screen/);
 });
 
 test("the font read from the page's DOSBox has a blank space, a full block and the letter H", () => {

@@ -78,3 +78,31 @@ export function bestCorrelation(page, reference, firstLag, lastLag, minimumOverl
   }
   return best;
 }
+
+// The page's envelope against the reference's, chunk by chunk from window
+// `from` of the page's: each chunk is lined up on its own, within `search`
+// windows of where the chunk before it lay (starting from the two first
+// notes), since DOSBox's sound falling behind on a loaded machine shifts the
+// rest of the page's by the gap. The median of the chunks' correlations:
+// stutters cost a chunk, not the whole comparison, and another song stays low
+// because each chunk may only move a little.
+export function trackedCorrelation(page, reference, { pageOnset, referenceOnset, from, chunk, search }) {
+  let lag = referenceOnset - pageOnset;   // reference window = page window + lag
+  const chunks = [];
+  for (let at = from; at + chunk <= page.length; at += chunk) {
+    // Reference window at + L for L from lag - search to lag + search, as
+    // lags from `base` (bestCorrelation takes lags of one sign well only
+    // where the overlap stays whole).
+    const base = Math.max(0, at + lag - search);
+    const best = bestCorrelation(page.slice(at, at + chunk), reference.slice(base),
+      at + lag - search - base, at + lag + search - base, chunk);
+    if (best.correlation === -Infinity) break;   // the reference has ended
+    lag = best.lag + base - at;
+    chunks.push({ at, correlation: best.correlation, lag });
+  }
+  const sorted = chunks.map((c) => c.correlation).sort((a, b) => a - b);
+  const middle = sorted.length / 2;
+  const median = sorted.length === 0 ? 0
+    : sorted.length % 2 === 1 ? sorted[Math.floor(middle)] : (sorted[middle - 1] + sorted[middle]) / 2;
+  return { correlation: median, chunks };
+}

@@ -5,7 +5,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import test from "node:test";
-import { bestCorrelation, onset, wavEnvelope } from "./sound.mjs";
+import { bestCorrelation, onset, trackedCorrelation, wavEnvelope } from "./sound.mjs";
 
 // A song-like envelope: notes of varying loudness and length.
 function song(length, seed) {
@@ -68,4 +68,33 @@ test("wavEnvelope gives the RMS per 10 ms of a mono 16-bit WAV", () => {
   assert.deepEqual(wavEnvelope(file), [0.5, 0, 0.25]);   // the last, incomplete window is left out
   fs.writeFileSync(file, Buffer.from("not a wav file at all"));
   assert.throws(() => wavEnvelope(file), /not a WAV file/);
+});
+
+test("trackedCorrelation follows a song that falls behind in gaps, and tells another song from it", async (t) => {
+  const reference = [...new Array(50).fill(0), ...song(3000, 7)];
+  // The page's run: the song from its first note, later and quieter, with
+  // silent gaps put in (the sound falling behind), each shifting what follows.
+  const stuttered = (gaps) => {
+    const played = reference.slice(50, 1250).map((v) => v * 0.7);
+    for (const [at, length] of gaps) played.splice(at, 0, ...new Array(length).fill(0));
+    return [...new Array(80).fill(0), ...played].slice(0, 1000);
+  };
+  const options = (page) => ({ pageOnset: onset(page, 0.001), referenceOnset: onset(reference, 0.001), from: 180, chunk: 200, search: 50 });
+  const cases = [
+    { name: "the song as it is", page: stuttered([]), above: 0.99 },
+    { name: "the song with three gaps of 0.1 to 0.3 s", page: stuttered([[200, 10], [450, 30], [700, 20]]), above: 0.7 },
+    { name: "another song", page: [...new Array(80).fill(0), ...song(1000, 99)].slice(0, 1000), below: 0.4 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const result = trackedCorrelation(c.page, reference, options(c.page));
+      assert.equal(result.chunks.length, 4);
+      if (c.above !== undefined) assert.ok(result.correlation > c.above, `${result.correlation}`);
+      if (c.below !== undefined) assert.ok(result.correlation < c.below, `${result.correlation}`);
+    });
+  }
+  // The gaps cost the one comparison over the whole stretch.
+  const page = stuttered([[200, 10], [450, 30], [700, 20]]);
+  const whole = bestCorrelation(page.slice(180), reference.slice(180 - 30), -25, 25, 600);
+  assert.ok(whole.correlation < 0.5, `${whole.correlation}`);
 });

@@ -12,8 +12,9 @@ import test from "node:test";
 import { fileURLToPath } from "node:url";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
-const built = fs.existsSync(path.join(root, "targets/web/node_modules/emulators/dist/wdosbox.wasm"));
-const skip = built ? false : "the page's npm packages are not installed (scripts/web-build.sh installs them)";
+const built = fs.existsSync(path.join(root, "targets/web/node_modules/emulators/dist/wdosbox.wasm")) &&
+  fs.existsSync(path.join(root, "build/dos/LOADER.EXE"));
+const skip = built ? false : "the page's npm packages or the build's LOADER.EXE are missing (scripts/web-build.sh makes both)";
 
 // A user's folder holding `files` (name: contents); the script's run in it.
 function userFolder(files) {
@@ -29,7 +30,10 @@ function webBuild(dir, args, webDir) {
   if (webDir !== undefined) env.LOADER_WEB_DIR = webDir;
   return spawnSync("bash", [path.join(root, "scripts/web-build.sh"), ...args], { cwd: dir, env, encoding: "utf8" });
 }
-const exe = (text) => `MZ${text}`;
+// A LOADER.EXE of the build with a text behind it, to tell the copies apart:
+// the page's still is made from the assets the EXE carries, so it must be one.
+const builtExe = path.join(root, "build/dos/LOADER.EXE");
+const exe = (text) => Buffer.concat([fs.readFileSync(builtExe), Buffer.from(text)]);
 
 test("relative paths are the caller's folder's", { skip }, async (t) => {
   const cases = [
@@ -42,7 +46,7 @@ test("relative paths are the caller's folder's", { skip }, async (t) => {
       const dir = userFolder({ [c.exe]: exe(c.name) });
       const r = webBuild(dir, [c.exe], "site");
       assert.equal(r.status, 0, r.stderr);
-      assert.equal(fs.readFileSync(path.join(dir, "site/LOADER.EXE"), "utf8"), exe(c.name));
+      assert.deepEqual(fs.readFileSync(path.join(dir, "site/LOADER.EXE")), exe(c.name));
       assert.ok(fs.existsSync(path.join(dir, "site/emulators/wdosbox.wasm")));
       assert.deepEqual(fs.readdirSync(dir).sort(), [c.exe.split("/")[0], "site"].sort());
       fs.rmSync(dir, { recursive: true });
@@ -66,11 +70,11 @@ test("only a folder the script made, or an empty one, is replaced", { skip }, as
     assert.equal(webBuild(dir, ["A.EXE"], path.join(dir, "site")).status, 0);
     const again = webBuild(dir, ["B.EXE"], "site/");
     assert.equal(again.status, 0, again.stderr);
-    assert.equal(fs.readFileSync(path.join(dir, "site/LOADER.EXE"), "utf8"), exe("b"));
+    assert.deepEqual(fs.readFileSync(path.join(dir, "site/LOADER.EXE")), exe("b"));
     fs.rmSync(path.join(dir, "site/.web-build"));
     const older = webBuild(dir, ["C.EXE"], "site");
     assert.equal(older.status, 0, older.stderr);
-    assert.equal(fs.readFileSync(path.join(dir, "site/LOADER.EXE"), "utf8"), exe("c"));
+    assert.deepEqual(fs.readFileSync(path.join(dir, "site/LOADER.EXE")), exe("c"));
     assert.deepEqual(fs.readdirSync(dir).sort(), ["A.EXE", "B.EXE", "C.EXE", "site"]);
     fs.rmSync(dir, { recursive: true });
   });
@@ -98,9 +102,9 @@ test("web-preview.sh serves the EXE named from the caller's folder", { skip }, a
     let served;
     for (let i = 0; i < 100 && served === undefined; i++) {
       await new Promise((r) => setTimeout(r, 100));
-      served = await fetch(`http://127.0.0.1:${port}/LOADER.EXE`).then((r) => r.text(), () => undefined);
+      served = await fetch(`http://127.0.0.1:${port}/LOADER.EXE`).then((r) => r.arrayBuffer(), () => undefined);
     }
-    assert.equal(served, exe("previewed"));
+    assert.deepEqual(Buffer.from(served), exe("previewed"));
   } finally {
     process.kill(-preview.pid);
     fs.rmSync(dir, { recursive: true });

@@ -1,151 +1,155 @@
 // SPDX-License-Identifier: MIT
-// Boots LOADER.EXE in DOSBox (the emulators package, WebAssembly in a worker
-// of our own: dosbox-run.js), which draws its frames on the canvas, plays its
-// sound through Web Audio and gives it the one key the show listens to.
-// Nothing is fetched from outside this folder, and each file once.
+// Runs LOADER.EXE in DOSBox (the emulators package, WebAssembly in a worker
+// of our own: dosbox-run.js): fetches it all when the page opens, starts the
+// show on a key or a click; DOSBox's worker draws its frames on the canvas and
+// plays its sound through Web Audio, and the page gives it the one key the
+// show listens to. Nothing is fetched from outside this folder, and each file
+// once.
 //
 // What the page does, in phases (window.loaderPage.phase):
-//   "waiting"  until the first key or tap: browsers start sound only from a
-//              user's gesture, so the show waits for one;
+//   "loading"  DOSBox and the program are on their way; the start screen
+//              counts the bytes;
+//   "ready"    the start screen waits for a key or a click: browsers start
+//              sound only in answer to a gesture, so the show waits for one;
 //   "booting"  DOSBox starts and runs the program; its own text screen is not shown;
 //   "show"     the program is in a graphics mode: frames are drawn, Escape or a
-//              tap presses Escape in the PC;
+//              press on the picture presses Escape in the PC;
 //   "ended"    the program is back in text mode: its end screen stays in view
-//              and no more keys are passed on.
+//              and no more keys are passed on;
+//   "error"    the show cannot run here; the page says why.
 // DOSBox reports a frame size for each mode; every VGA text mode has 400 lines
 // (640x400 or 720x400, by the card's character width) and the show's mode 480.
 
+import { Speaker, sampleRateHz } from "./audio.js";
+import { Controls } from "./controls.js";
 import { startDosbox } from "./dosbox-run.js";
-import { Loudness } from "./loudness.js";
-import { SampleQueue } from "./sample-queue.js";
+import { VisitorError, loadFiles } from "./loading.js";
+import { Overlay } from "./overlay.js";
+import { TabGuard } from "./tabs.js";
 
-const sampleRateHz = 44100;       // the [mixer] rate of dosbox.conf
 const dosboxEscape = 256;         // the emulators package's key code for Escape
 const textModeLines = 400;
 
 let canvas = document.getElementById("display");
-const context2d = canvas.getContext("2d");
-const how = document.getElementById("how");
+let context2d = null;   // the page's own drawing context, where the worker cannot draw
+const screen = document.getElementById("screen");
+const stage = document.getElementById("stage");
+const status = document.getElementById("status");
+const endText = document.getElementById("end-text");
 
 const state = {
-  phase: "waiting",
+  phase: "loading",
+  loadedBytes: 0,
+  totalBytes: 0,
   frameWidth: 0,
   frameHeight: 0,
   framesDrawn: 0,
-  audioState: "none",
-  audioFeed: "none",   // "worklet", or "script processor" outside a secure context
-  audioLevel: 0,       // RMS of the last analyser window
-  audioPeakLevel: 0,   // the largest audioLevel seen
+  sound: "off",        // the speaker's state (audio.js)
+  audioFeed: "none",
+  muted: false,
+  paused: null,        // "hidden", "other tab" or null
   // The loudness of the sound DOSBox made, RMS per 10 ms of its samples from
   // the first one on (at most two minutes), for comparing with other runs.
   soundEnvelope: [],
   // The gaps heard since the sound began to flow (sample-queue.js).
   soundGaps: { count: 0, samples: 0 },
   escapesSent: 0,
+  starts: 0,           // how often DOSBox was started (a restart adds one)
   error: null,
 };
 window.loaderPage = state;
 
-let audio = null;
 let commandInterface = null;
+let loaded = null;
+let startAsked = false;
 
-// The largest 4:3 box that fits the page; the canvas keeps its DOS resolution
-// and CSS scales it with nearest-neighbour sampling. A box with fewer device
-// pixels than the frame (a phone held upright) is smoothed instead: shrunk by
-// nearest neighbour, whole pixel columns would drop out and the end screen's
-// letters could not be read.
-function fitCanvas() {
-  const box = document.getElementById("screen").getBoundingClientRect();
-  const width = Math.floor(Math.min(box.width, box.height * 4 / 3));
-  canvas.style.width = `${width}px`;
-  canvas.style.height = `${Math.floor(width * 3 / 4)}px`;
-  canvas.classList.toggle("shrunk", width * window.devicePixelRatio < (state.frameWidth || canvas.width));
-}
-window.addEventListener("resize", fitCanvas);
-fitCanvas();
-
-// Until the first gesture the screen says what it waits for.
-context2d.fillStyle = "#aaaaaa";
-context2d.font = "20px monospace";
-context2d.textAlign = "center";
-context2d.fillText("Press a key or tap to start", canvas.width / 2, canvas.height / 2);
-
-function startAudio() {
-  const ctx = new AudioContext({ sampleRate: sampleRateHz, latencyHint: "interactive" });
-  const analyser = ctx.createAnalyser();
-  analyser.fftSize = 2048;
-  analyser.connect(ctx.destination);
-  const samples = new Float32Array(analyser.fftSize);
-  const measure = () => {
-    analyser.getFloatTimeDomainData(samples);
-    let sum = 0;
-    for (const v of samples) sum += v * v;
-    state.audioLevel = Math.sqrt(sum / samples.length);
-    state.audioPeakLevel = Math.max(state.audioPeakLevel, state.audioLevel);
-    state.audioState = ctx.state;
-  };
-  setInterval(measure, 50);
-  ctx.onstatechange = () => { state.audioState = ctx.state; };
-  ctx.resume();
-  return { ctx, ready: startFeed(ctx, analyser) };
-}
-
-// Where the sound goes in: an AudioWorklet, to which DOSBox's worker posts its
-// blocks itself (resolves to { dosboxPort }, the port it posts them to), or,
-// in a page that is not a secure context (plain http from another host),
-// where browsers offer none, a ScriptProcessorNode (resolves to { play }, a
-// function that takes DOSBox's blocks).
-async function startFeed(ctx, destination) {
-  if (ctx.audioWorklet) {
-    await ctx.audioWorklet.addModule("audio-feed.js");
-    const feed = new AudioWorkletNode(ctx, "dosbox-feed",
-      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
-    feed.connect(destination);
-    const blocks = new MessageChannel();
-    feed.port.postMessage(blocks.port1, [blocks.port1]);
-    feed.port.onmessage = (event) => noteSound(event.data);
-    state.audioFeed = "worklet";
-    return { dosboxPort: blocks.port2 };
-  }
-  const queue = new SampleQueue();
-  const loudness = new Loudness(envelopeWindow);
-  const processor = ctx.createScriptProcessor(2048, 0, 1);
-  processor.onaudioprocess = (event) => queue.fill(event.outputBuffer.getChannelData(0));
-  processor.connect(destination);
-  state.audioFeed = "script processor";
-  return {
-    play: (samples) => {
-      queue.push(samples);
-      loudness.add(samples);
-      noteSound({ windows: loudness.take(), gaps: queue.gaps, gapSamples: queue.gapSamples });
-    },
-  };
-}
-
-const envelopeWindow = sampleRateHz / 100;
+const overlay = new Overlay(document.getElementById("overlay"));
+const layout = window.pageLayout;   // layout.js
 const envelopeLimit = 12000;
-function noteSound({ windows, gaps, gapSamples }) {
+const speaker = new Speaker(() => render(), ({ windows, gaps, gapSamples }) => {
   for (const w of windows) if (state.soundEnvelope.length < envelopeLimit) state.soundEnvelope.push(w);
   state.soundGaps = { count: gaps, samples: gapSamples };
+});
+const controls = new Controls(document.getElementById("controls"), stage, {
+  mute: (muted) => speaker.setMuted(muted),
+  restart: () => restart(),
+  soundOn: () => speaker.unlock(),
+});
+const tabs = new TabGuard((reason) => {
+  state.paused = reason;
+  if (commandInterface !== null) {
+    if (reason === null) commandInterface.resume();
+    else commandInterface.pause();
+  }
+  speaker.hold(reason !== null);
+  render();
+});
+
+// The status line (a live region: what it says is read out) and the controls.
+function render() {
+  state.sound = speaker.state;
+  state.audioFeed = speaker.feed;
+  state.muted = speaker.muted;
+  const running = state.phase === "booting" || state.phase === "show";
+  const soundNote = {
+    blocked: running ? "The browser is holding the sound: click, tap or press a key (not Escape) to turn it on." : "",
+    unavailable: `No sound: this browser gives the page no audio output (${speaker.problem}). The show runs silent.`,
+  }[state.sound] ?? "";
+  const pauseNote = {
+    hidden: "Paused while the tab is hidden.",
+    "other tab": "Paused: the show plays in another tab. Click the picture or press a key to play it here.",
+  }[state.paused] ?? "";
+  const phaseNote = {
+    loading: "Loading DOSBox and LOADER.EXE.",
+    ready: "Ready: press any key or click the picture to start the show, with sound.",
+    booting: "Starting DOSBox.",
+    show: "The show is running: Escape or a click on the picture ends it.",
+    ended: "The show has ended; its end screen stays. Restart plays it again.",
+    error: state.error ?? "",
+  }[state.phase];
+  const text = state.phase === "error" ? phaseNote : [pauseNote || phaseNote, soundNote].filter(Boolean).join(" ");
+  if (status.textContent !== text) status.textContent = text;
+  status.classList.toggle("problem", state.phase === "error" || state.sound === "blocked" || state.sound === "unavailable");
+  controls.show({
+    canRestart: state.phase === "show" || state.phase === "ended",
+    soundBlocked: state.sound === "blocked" && running,
+    soundUnavailable: state.sound === "unavailable",
+  });
+}
+
+function fail(error) {
+  console.error(error);
+  state.phase = "error";
+  state.error = error instanceof VisitorError ? error.message
+    : `The show stopped with an error: ${error?.message ?? error}. Reloading the page may help.`;
+  overlay.error(state.error);
+  tabs.stop();
+  render();
 }
 
 function pressEscape() {
   if (commandInterface === null || (state.phase !== "show" && state.phase !== "booting")) return;
-  commandInterface.sendKeyEvent(dosboxEscape, true);
-  setTimeout(() => commandInterface.sendKeyEvent(dosboxEscape, false), 80);
+  const pressed = commandInterface;
+  pressed.sendKeyEvent(dosboxEscape, true);
+  setTimeout(() => pressed.sendKeyEvent(dosboxEscape, false), 80);
   state.escapesSent++;
 }
 
 // Where the browser can, DOSBox's worker draws the frames on the canvas itself
-// (dosbox-worker.js) and the page's main thread does nothing per frame; the
-// canvas that said what the page waits for has a context of the page's, so a
-// fresh one takes its place. Elsewhere the frames come here (onFrame).
+// (dosbox-worker.js) and the page's main thread does nothing per frame; each
+// DOSBox gets a fresh canvas in the place of the last one, whose drawing
+// belongs to the worker before. Elsewhere the frames come here (onFrame).
 let drawnInWorker = false;
 function canvasForWorker() {
-  if (typeof canvas.transferControlToOffscreen !== "function") return undefined;
   const fresh = canvas.cloneNode(false);
   canvas.replaceWith(fresh);
   canvas = fresh;
+  context2d = null;
+  layout.fit();
+  if (typeof canvas.transferControlToOffscreen !== "function") {
+    drawnInWorker = false;
+    return undefined;
+  }
   drawnInWorker = true;
   return canvas.transferControlToOffscreen();
 }
@@ -157,15 +161,20 @@ function onFrameSize(width, height) {
     canvas.width = width;
     canvas.height = height;
   }
-  fitCanvas();
+  layout.setFrameWidth(width);
   const isText = height === textModeLines;
   if (!isText && state.phase === "booting") {
     state.phase = "show";
-    how.textContent = "Escape or a tap ends the show.";
+    overlay.hide();
+    canvas.setAttribute("aria-label", "The program's picture: its colours flow while its song plays.");
+    tabs.play();
   } else if (isText && state.phase === "show") {
     state.phase = "ended";
-    how.textContent = "The show has ended; reload the page to see it again.";
+    tabs.stop();
+    canvas.setAttribute("aria-label", "The program's end screen; its text follows.");
+    endText.hidden = false;
   }
+  render();
 }
 
 let pendingFrame = null;
@@ -180,6 +189,7 @@ function drawFrame() {
   pendingFrame = null;
   const { width, height } = canvas;
   if (rgb.length < width * height * 3) return;
+  context2d ??= canvas.getContext("2d");
   const image = context2d.createImageData(width, height);
   const out = image.data;
   for (let i = 0, o = 0; o < out.length; i += 3, o += 4) {
@@ -192,72 +202,147 @@ function drawFrame() {
   state.framesDrawn++;
 }
 
-// A file of the page, or an error naming it when the server does not have it.
-async function fetchFile(name) {
-  const response = await fetch(name);
-  if (!response.ok) throw new Error(`${name} is missing from the page's folder (${response.status}); build the page with scripts/web-build.sh`);
-  return response;
+let workerScript = null;   // wdosbox.js as fetched, for DOSBox's workers
+async function boot() {
+  state.phase = "booting";
+  state.starts++;
+  overlay.starting();
+  render();
+  try {
+    const emulators = window.emulators;
+    workerScript ??= URL.createObjectURL(new Blob([loaded.workerScript], { type: "text/javascript" }));
+    const sound = await speaker.route();
+    const started = await startDosbox(emulators, {
+      module: loaded.module,
+      script: workerScript,
+      // DOSBox takes its files' buffers; a restart gets copies again.
+      init: [
+        { dosboxConf: loaded.conf, jsdosConf: { version: emulators.version } },
+        { path: "LOADER.EXE", contents: new Uint8Array(loaded.exe) },
+      ],
+      canvas: canvasForWorker(),
+      audioPort: sound.dosboxPort,
+      textModeLines,
+      onFramesDrawn: (drawn) => { if (started === commandInterface) state.framesDrawn = drawn; },
+    });
+    commandInterface = started;
+    const events = started.events();
+    events.onFrameSize((w, h) => started === commandInterface && onFrameSize(w, h));
+    if (started.height() > 0) onFrameSize(started.width(), started.height());
+    events.onFrame((rgb) => started === commandInterface && onFrame(rgb));
+    if (sound.play) events.onSoundPush((samples) => started === commandInterface && sound.play(samples));
+    if (started.soundFrequency() !== sampleRateHz && started.soundFrequency() !== 0) {
+      console.warn("DOSBox mixes at", started.soundFrequency(), "Hz, the page plays at", sampleRateHz);
+    }
+    if (state.paused !== null) started.pause();
+  } catch (e) {
+    fail(e);
+  }
 }
 
+// The show starts: sound is asked for inside the gesture, DOSBox starts once
+// everything has arrived.
+function start() {
+  if (state.phase !== "loading" && state.phase !== "ready") return;
+  speaker.start();
+  if (state.phase === "loading") {
+    startAsked = true;
+    overlay.waiting();
+    return;
+  }
+  boot();
+}
+
+async function restart() {
+  if (commandInterface === null) return;
+  const old = commandInterface;
+  commandInterface = null;
+  tabs.stop();
+  endText.hidden = true;
+  document.getElementById("overlay").hidden = false;
+  old.exit().catch(() => {});
+  await boot();
+}
+
+// A gesture while the show is held: it plays here again.
+function playHere() {
+  if (state.paused === "other tab") {
+    tabs.play();
+    return true;
+  }
+  return false;
+}
+
+function onKey(event) {
+  // Browser shortcuts (Ctrl+R, Alt+Left, ...) stay the browser's, Tab moves
+  // between the controls, and a control takes its own Enter and Space.
+  if (event.ctrlKey || event.altKey || event.metaKey || event.key === "Tab") return;
+  if (event.target.closest?.("button, a") && (event.key === "Enter" || event.key === " ")) return;
+  if (event.key !== "Escape") speaker.unlock();
+  if (controls.key(event)) {
+    event.preventDefault();
+    return;
+  }
+  if (state.phase === "loading" || state.phase === "ready") {
+    event.preventDefault();
+    start();
+  } else if (state.phase === "show" || state.phase === "booting") {
+    const resumed = playHere();
+    if (event.key === "Escape") {
+      event.preventDefault();
+      if (!resumed || state.paused === null) pressEscape();
+    }
+  }
+}
+
+// A press of the primary button (or a touch) on the picture: it starts the
+// show from the start screen (on the click, which every browser counts as a
+// gesture) and ends a running show (on the press), unless the press was taken
+// to turn on held sound or to play a show held for another tab.
+function onPointerDown(event) {
+  if (event.button !== 0) return;
+  const heldSound = speaker.state === "blocked";
+  speaker.unlock();
+  if (!screen.contains(event.target) || (state.phase !== "show" && state.phase !== "booting")) return;
+  event.preventDefault();
+  if (playHere() || heldSound) return;
+  pressEscape();
+}
+
+function onClick(event) {
+  speaker.unlock();
+  if (screen.contains(event.target) || event.target.id === "play") start();
+}
+
+document.addEventListener("keydown", onKey);
+document.addEventListener("pointerdown", onPointerDown);
+document.addEventListener("pointerup", () => speaker.unlock());
+document.addEventListener("click", onClick);
+
 // The maker's preview (maker.html) runs the EXE it made: a blob: address of
-// this page's own origin in ?exe=, and ?start=now starts it at once (the
-// visitor's gesture was on the maker; a browser holding the sound releases it
-// at the next one).
+// this page's own origin in ?exe=, and ?start=now starts it once everything
+// has arrived (the visitor's gesture was on the maker; a browser holding the
+// sound is said to, and releases it at the next gesture here).
 const pageAddress = new URLSearchParams(location.search);
 const givenExe = pageAddress.get("exe");
 const exeSource = givenExe?.startsWith(`blob:${location.origin}/`) ? givenExe : "LOADER.EXE";
 
-async function boot() {
-  state.phase = "booting";
-  how.textContent = "Starting DOSBox...";
-  audio = startAudio();
-  try {
-    const [exe, dosboxConf, module, feed] = await Promise.all([
-      fetchFile(exeSource).then((r) => r.arrayBuffer()),
-      fetchFile("dosbox.conf").then((r) => r.text()),
-      fetchFile("emulators/wdosbox.wasm").then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)),
-      audio.ready,
-    ]);
-    const emulators = window.emulators;
-    commandInterface = await startDosbox(emulators, {
-      module,
-      script: new URL("emulators/wdosbox.js", document.baseURI).href,
-      init: [
-        { dosboxConf, jsdosConf: { version: emulators.version } },
-        { path: "LOADER.EXE", contents: new Uint8Array(exe) },
-      ],
-      canvas: canvasForWorker(),
-      audioPort: feed.dosboxPort,
-      textModeLines,
-      onFramesDrawn: (drawn) => { state.framesDrawn = drawn; },
-    });
-    const events = commandInterface.events();
-    events.onFrameSize(onFrameSize);
-    if (commandInterface.height() > 0) onFrameSize(commandInterface.width(), commandInterface.height());
-    events.onFrame(onFrame);
-    if (feed.play) events.onSoundPush(feed.play);
-    if (commandInterface.soundFrequency() !== sampleRateHz && commandInterface.soundFrequency() !== 0) {
-      console.warn("DOSBox mixes at", commandInterface.soundFrequency(), "Hz, the page plays at", sampleRateHz);
-    }
-  } catch (e) {
-    state.error = String(e);
-    how.textContent = `The show could not start: ${e.message ?? e}`;
-    throw e;
-  }
+// The files are fetched at once, so the play button is ready when the visitor is.
+function openPage() {
+  render();
+  if (pageAddress.get("start") === "now") start();
+  loadFiles(exeSource, (loadedBytes, totalBytes) => {
+    state.loadedBytes = loadedBytes;
+    state.totalBytes = totalBytes;
+    overlay.progress(loadedBytes, totalBytes);
+  }).then((files) => {
+    loaded = files;
+    state.phase = "ready";
+    overlay.ready();
+    render();
+    if (startAsked) boot();
+  }, fail);
 }
 
-function onGesture(event) {
-  // Browser shortcuts (Ctrl+R, Alt+Left, ...) stay the browser's.
-  if (event.type === "keydown" && (event.ctrlKey || event.altKey || event.metaKey)) return;
-  if (audio?.ctx.state === "suspended") audio.ctx.resume();  // started without a gesture (?start=now)
-  if (state.phase === "waiting") {
-    event.preventDefault();
-    boot();
-  } else if (event.type === "pointerdown" || event.key === "Escape") {
-    event.preventDefault();
-    pressEscape();
-  }
-}
-document.addEventListener("keydown", onGesture);
-document.addEventListener("pointerdown", onGesture);
-if (pageAddress.get("start") === "now") boot();
+// Opened as a file, the page has already said why it cannot run (index.html).
+if (location.protocol !== "file:") openPage();
