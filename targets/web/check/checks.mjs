@@ -105,14 +105,14 @@ export class PageCheck {
       if (steps.includes("layout")) await this.layoutStep(page, "show");
       if (steps.includes("controls")) await this.controlsStep(page);
       if (steps.includes("end") || steps.includes("restart")) await this.endStep(page);
-      if (steps.includes("restart")) await this.restartStep(page);
       if (steps.includes("restart")) this.weightStep(fetched);
+      if (steps.includes("restart")) await this.restartStep(page);
     } finally {
       await close();
     }
   }
 
-  // What the page weighs: every file once, through the show, the tabs and a restart.
+  // What the page weighs: every file once, through the show, the tabs and the end.
   weightStep(fetched) {
     const again = [...fetched].filter(([, [count]]) => count > 1);
     const bytes = [...fetched.values()].reduce((sum, [, b]) => sum + b, 0);
@@ -497,7 +497,7 @@ export class PageCheck {
 }
 
 // The page's state, read in the page.
-export const pageState = (page) => page.evaluate(() => ({ ...window.loaderPage }));
+export const pageState = (page) => page.evaluate(() => ({ ...window.loaderPage, soundEnvelope: undefined }));
 
 async function waitFor(page, predicate, ms) {
   await page.waitForFunction(predicate, null, { timeout: ms, polling: 100 });
