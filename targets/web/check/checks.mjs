@@ -79,7 +79,7 @@ export class PageCheck {
   // --- the visitor's run: open, look, play, listen, resize, use the controls, end.
   // `steps` chooses what is checked (the self-test asks for one); the show is
   // started whenever a step needs it.
-  async visit(steps = ["exe", "overlay", "show", "sound", "layout", "controls", "end", "restart"]) {
+  async visit(steps = ["exe", "overlay", "show", "sound", "layout", "presses", "controls", "end", "restart"]) {
     const { page, close } = await this.open("visit", { viewport: desktop, deviceScaleFactor: 1 });
     const served = [];
     const fetched = new Map();   // URL: [requests, bytes]
@@ -103,6 +103,7 @@ export class PageCheck {
       if (steps.includes("show")) await this.showStep(page);
       if (steps.includes("sound")) await this.soundStep(page);
       if (steps.includes("layout")) await this.layoutStep(page, "show");
+      if (steps.includes("presses")) await this.pressesStep(page);
       if (steps.includes("controls")) await this.controlsStep(page);
       if (steps.includes("end") || steps.includes("restart")) await this.endStep(page);
       if (steps.includes("restart")) this.weightStep(fetched);
@@ -218,6 +219,20 @@ export class PageCheck {
         `${listened.length} windows of 10 ms, RMS ${rms.toFixed(4)} (sound is above ${soundLevel})`, ...song.lines,
         `the page heard ${state.soundGaps.count} gaps in the sound since it began to flow (${state.soundGaps.samples} samples of silence)`,
         `the right song gives about 0.9, another one about 0.3: passes from ${songThreshold}`]);
+  }
+
+  // Presses that are not the primary button's on the picture end nothing.
+  async pressesStep(page) {
+    const pressed = await pageState(page);
+    await page.locator("#display").click({ button: "right" });
+    await page.locator("#display").click({ button: "middle" });
+    await page.locator("#credits").click();
+    await page.getByRole("status").click();
+    await page.waitForTimeout(1000);
+    const unpressed = await pageState(page);
+    this.record("a right or middle click on the picture, a click on the caption or the status, end nothing",
+      unpressed.phase === "show" && unpressed.escapesSent === pressed.escapesSent,
+      [`phase "${unpressed.phase}", ${unpressed.escapesSent - pressed.escapesSent} Escapes given to the PC`]);
   }
 
   async controlsStep(page) {
