@@ -41,6 +41,10 @@ bool startVips(std::string& error) {
             return;
         }
         vips_cache_set_max(0);
+        // One picture is decoded a run, pulled in strips: one worker thread is
+        // all it needs, and the thread pool's shutdown on a damaged file has
+        // raced with a worker still starting (an assertion in libvips).
+        vips_concurrency_set(1);
         vips_block_untrusted_set(TRUE);
         vips_operation_block_set("VipsForeignLoadSvgBuffer", FALSE);
         vips_operation_block_set("VipsForeignLoadMagickBuffer", FALSE);
