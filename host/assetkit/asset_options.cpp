@@ -38,7 +38,7 @@ std::vector<options::Option> pictureOptions(AssetChoice& choice) {
     };
     return {
         {"--picture", "FILE", Takes::fileName,
-         "a JPEG, PNG, GIF, WebP, BMP, TGA, SVG, TIFF or HEIF picture, scaled to fit "
+         "a JPEG, PNG, GIF, WebP, BMP, TGA or SVG picture, scaled to fit "
          "640x480 (black bars keep its aspect) and reduced to 234 colours with "
          "dithering; the pixels that flow in the show get palette entries 234-249. "
          "An indexed 640x480 PNG is taken as it is: its own pixels in entries "

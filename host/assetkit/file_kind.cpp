@@ -140,8 +140,6 @@ bool isPicture(FileKind kind) {
         case FileKind::gif:
         case FileKind::webp:
         case FileKind::bmp:
-        case FileKind::tiff:
-        case FileKind::heif:
         case FileKind::svg:
         case FileKind::tga: return true;
         default: return false;

@@ -51,6 +51,12 @@ bool decodePicture(const std::string& name, const std::vector<uint8_t>& file, in
         return true;
     }
     if (isPicture(kind)) return decodeWithLibrary(name, file, kind, fitWidth, fitHeight, out, error);
+    // TIFF and HEIF are containers of many codings: a 372-byte TIFF can ask
+    // libtiff for gigabytes before a row is read, so the kit does not open them.
+    if (kind == FileKind::tiff || kind == FileKind::heif) {
+        error = name + " is " + fileKindName(kind) + ", which the kit does not read; save it as PNG or JPEG";
+        return false;
+    }
     if (kind != FileKind::unknown)
         error = name + " is " + fileKindName(kind) + ", not a picture; give a " + pictureFormats + " file";
     else error = name + " is not a picture the kit reads; give a " + pictureFormats + " file";

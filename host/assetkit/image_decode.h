@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The front door for pictures: any common format decoded to RGBA for the
-// converter. PNG through libpng (png_decode.h); JPEG, GIF, WebP, TIFF and
-// HEIF through libvips with its own decoders, SVG through libvips and
+// converter. PNG through libpng (png_decode.h); JPEG, GIF and WebP
+// through libvips with its own decoders, SVG through libvips and
 // librsvg, BMP and TGA through libvips and ImageMagick.
 //
 // Memory stays bounded for any input: the size in each format's header is

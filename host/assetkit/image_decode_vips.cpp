@@ -12,7 +12,7 @@
 
 namespace assetkit {
 
-const char* const pictureFormats = "JPEG, PNG, GIF, WebP, BMP, TGA, SVG, TIFF or HEIF";
+const char* const pictureFormats = "JPEG, PNG, GIF, WebP, BMP, TGA or SVG";
 
 namespace {
 
@@ -117,12 +117,6 @@ VipsImage* openHeader(FileKind kind, const std::vector<uint8_t>& file, double sv
             break;
         case FileKind::webp:
             status = vips_webpload_buffer(bytes, size, &image, "access", access, "fail_on", failOn, nullptr);
-            break;
-        case FileKind::tiff:  // the first page
-            status = vips_tiffload_buffer(bytes, size, &image, "access", access, "fail_on", failOn, nullptr);
-            break;
-        case FileKind::heif:  // the primary picture
-            status = vips_heifload_buffer(bytes, size, &image, "access", access, "fail_on", failOn, nullptr);
             break;
         case FileKind::svg:
             status = vips_svgload_buffer(bytes, size, &image, "access", access, "fail_on", failOn, "scale", svgScale,
@@ -238,7 +232,7 @@ bool decodeWithLibrary(const std::string& name, const std::vector<uint8_t>& file
     // EXIF orientation: a camera's JPEG and the formats that carry EXIF the
     // same way. ImageMagick turns a BMP or TGA itself and reports the turn it
     // made, which must not be made twice.
-    const bool exif = kind == FileKind::jpeg || kind == FileKind::webp || kind == FileKind::tiff;
+    const bool exif = kind == FileKind::jpeg || kind == FileKind::webp;
     const int orientation = exif ? vips_image_get_orientation(image.get()) : 1;
     Image rgba(toRgba(image.get()));
     if (!rgba || !pullPixels(rgba.get(), out.image)) {

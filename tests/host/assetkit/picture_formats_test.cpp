@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "host/assetkit/picture_import.h"
-#include "test_media.h"
+#include "tests/host/assetkit/test_media.h"
+#include "tests/host/assetkit/tool_runner.h"
 #include "tests/support/media/media_files.h"
 #include "tool_runner.h"
 
@@ -108,8 +109,6 @@ TEST(PictureFormats, EveryFormatGivesThePictureItHolds) {
         {"pic.webp", encoded(".webp", 64, 48), 40, "64x48 WebP"},
         {"pic.bmp", encoded(".bmp", 64, 48), 8, "64x48 BMP"},
         {"pic.tga", encoded(".tga", 64, 48), 8, "64x48 TGA"},
-        {"scan.tif", encoded(".tif", 64, 48), 8, "64x48 TIFF"},
-        {"phone.heic", encoded(".heic", 64, 48), 48, "64x48 HEIF"},
         {"drawing.svg", svg, 8, "4x3 SVG, drawn at 640x480"},  // drawn at the screen's size, not enlarged
     };
     for (const Case& c : cases) {
@@ -150,10 +149,11 @@ TEST(PictureFormats, ExifOrientationTurnsThePhotoUpright) {
         expectNear(shown.at(left + 20, 20), c.topLeft, 40, "top left");
         expectNear(shown.at(left + c.width - 20, 460), c.bottomRight, 40, "bottom right");
         if (c.width < 640) expectNear(shown.at(10, 240), black, 0, "the bar beside the picture");
-        if (c.orientation != 1)
+        if (c.orientation != 1) {
             EXPECT_NE(out.output.find("turned upright (EXIF orientation " + std::to_string(c.orientation) + ")"),
                       std::string::npos)
                 << out.output;
+        }
     }
 }
 
@@ -210,6 +210,11 @@ TEST(PictureFormats, TheSizeCapHoldsBeforeAnyPixelIsDecoded) {
     }
 }
 
+std::string bytesOf(const fs::path& path) {
+    std::vector<unsigned char> bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(PictureFormats, WhatIsNoPictureIsRefusedAsWhatItIs) {
     std::string jpeg = encoded(".jpg", 64, 48);
     struct Case {
@@ -224,6 +229,11 @@ TEST(PictureFormats, WhatIsNoPictureIsRefusedAsWhatItIs) {
         {"half.jpg", jpeg.substr(0, jpeg.size() / 2), "half.jpg"},
         {"broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect", "broken.svg"},
         {"noise.tga", std::string("\0\0\2", 3) + std::string(15, '\0'), "is not a picture the kit reads"},
+        // A TIFF or HEIF is told to be saved as PNG or JPEG: a TIFF's strips can
+        // ask for gigabytes (the 372-byte file of the picture corpus asked 17 GB).
+        {"scan.tif", encoded(".tif", 64, 48), "is a TIFF picture, which the kit does not read; save it as PNG or JPEG"},
+        {"phone.heic", encoded(".heic", 64, 48), "is a HEIF picture, which the kit does not read"},
+        {"bomb.tif", bytesOf(sourceDir() / "tests/host/assetkit/picture_corpus/10.tif"), "is a TIFF picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
