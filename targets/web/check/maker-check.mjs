@@ -368,12 +368,15 @@ async function previewMatches(page, c, exe) {
     await page.waitForTimeout(500);
   }
   if (frame) writePng(path.join(out, "preview.png"), frame);
+  // The show page in the preview offers no download of the site's own EXE.
+  const siteDownloads = await page.frameLocator("#preview").locator("#download, #maker-link").count();
   record("the preview runs the new EXE at once: its picture after the reveal is the virtual PC's outside entries 234-249",
-    phase === "show" && comparison !== null && comparison.different === 0 && !comparison.sizeMismatch,
+    phase === "show" && comparison !== null && comparison.different === 0 && !comparison.sizeMismatch && siteDownloads === 0,
     [`the preview's show ${phase === "show" ? `ran ${((Date.now() - started) / 1000).toFixed(1)} s after the download` : `never ran (phase ${phase})`}`,
       comparison ? (comparison.sizeMismatch ? `frame size ${comparison.sizeMismatch}`
         : `${comparison.compared} pixels compared, ${comparison.skipped} skipped (entries 234-249), ${comparison.different} different`) : "",
       ...(comparison?.examples ?? []).map((e) => `different: ${e}`),
+      `the show page in the preview offers ${siteDownloads ? "THE SITE'S LOADER.EXE OR THE MAKER" : "neither the site's LOADER.EXE nor the maker"}`,
       `pictures: ${path.join(out, "preview.png")} against ${reference}`]);
 }
 

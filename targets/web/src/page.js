@@ -326,6 +326,11 @@ document.addEventListener("click", onClick);
 const pageAddress = new URLSearchParams(location.search);
 const givenExe = pageAddress.get("exe");
 const exeSource = givenExe?.startsWith(`blob:${location.origin}/`) ? givenExe : "LOADER.EXE";
+// There the site's own LOADER.EXE is not the one shown, and the maker offers
+// the new one itself.
+if (exeSource !== "LOADER.EXE") {
+  for (const id of ["download", "maker-link"]) document.getElementById(id)?.remove();
+}
 
 // The files are fetched at once, so the play button is ready when the visitor is.
 function openPage() {
