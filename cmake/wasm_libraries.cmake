@@ -79,3 +79,20 @@ target_compile_options(debian_imagequant PRIVATE -fno-math-errno -funroll-loops 
 target_compile_definitions(debian_imagequant PRIVATE NDEBUG USE_SSE=1 __amd64=1)
 target_include_directories(debian_imagequant SYSTEM PUBLIC ${imagequant_dir})
 set(LOADER_IMAGEQUANT_LIBRARY debian_imagequant)
+
+# libadplug's Nuked OPL3 core, the virtual PC's FM synthesis (machine/opl2),
+# as Debian builds the library: its emulator and the class around it, and
+# none of the rest of the package. The machine includes <adplug/nemuopl.h>,
+# as from Debian's libadplug-dev.
+loader_debian_source(adplug adplug_dir)
+set(adplug_headers ${CMAKE_BINARY_DIR}/debian-adplug)
+foreach(header nemuopl.h opl.h)
+  configure_file(${adplug_dir}/src/${header} ${adplug_headers}/adplug/${header} COPYONLY)
+endforeach()
+loader_foreign_library(debian_adplug ${adplug_dir}/src/nemuopl.cpp ${adplug_dir}/src/nukedopl.c)
+target_include_directories(debian_adplug SYSTEM PUBLIC ${adplug_headers} PRIVATE ${adplug_dir}/src)
+add_library(PkgConfig::ADPLUG ALIAS debian_adplug)
+
+# The native build whose tools the browser build runs (scripts/wasm-build.sh
+# builds them first): vga_font_source writes the virtual PC's font table.
+set(LOADER_NATIVE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native build folder with vga_font_source")

@@ -26,7 +26,7 @@ usage() {
   exit 2
 }
 title=
-credits="A BBS advertisement from the DOS days, LOADER.EXE, running in DOSBox inside this page."
+credits="A BBS advertisement from the DOS days, LOADER.EXE, running on a PC inside this page."
 exe=
 while [ $# -gt 0 ]; do
   case $1 in
@@ -45,16 +45,17 @@ out=$root/build/web
 out=${out%/}
 mark=.web-build
 page_files=(page.css page.js loading.js overlay.js controls.js layout.js audio.js tabs.js audio-feed.js sample-queue.js
-            loudness.js dosbox-run.js dosbox-worker.js dosbox.conf)
+            loudness.js machines.js canvas-frames.js dosbox-run.js dosbox-worker.js dosbox.conf pc-run.js pc-worker.js)
 made_files=(index.html still.png LICENSE.txt)
 emulator_files=(emulators.js wdosbox.js wdosbox.wasm)
 maker_files=(maker.html maker.css maker.js maker-worker.js)
 kit_files=(make_loader_exe.js make_loader_exe.wasm)
+pc_files=(loader_pc.js loader_pc.wasm)
 made_here() {  # made_here FOLDER: the mark, nothing at all, or (a site built before the mark) only the site's own files
   [ -e "$1/$mark" ] && return 0
   [ -z "$(ls -A -- "$1")" ] && return 0
   [ -f "$1/emulators/wdosbox.wasm" ] || return 1
-  local site=" LOADER.EXE emulators ${page_files[*]} ${made_files[*]} ${maker_files[*]} ${kit_files[*]} ${emulator_files[*]/#/emulators/} emulators/LICENSE " entry
+  local site=" LOADER.EXE emulators ${page_files[*]} ${made_files[*]} ${maker_files[*]} ${kit_files[*]} ${pc_files[*]} LICENSE.fonts-pc.txt ${emulator_files[*]/#/emulators/} emulators/LICENSE " entry
   while IFS= read -r -d '' entry; do
     case $site in *" ${entry#./} "*) ;; *) return 1 ;; esac
   done < <(cd -- "$1" && find . -mindepth 1 -print0)
@@ -118,23 +119,27 @@ fi
 node targets/web/fill-page.mjs --title="$title" --credits="$credits" \
   --exe-name="$(basename -- "$exe" | tr '[:lower:]' '[:upper:]')" --exe-bytes="$(stat -c %s -- "$exe")" --end-text="$end_text" \
   -- targets/web/src/index.html "$part/index.html"
-# The maker: its page and the kit, built with emscripten when it is here. Its
-# files are fetched only when maker.html is opened.
+# The maker (its page and the kit) and the virtual PC the show runs on, built
+# with emscripten when it is here. The maker's files are fetched only when
+# maker.html is opened; without the virtual PC the show runs in DOSBox.
 wasm_build=${LOADER_WASM_BUILD_DIR:-build-wasm}
 case $wasm_build in /*) ;; *) wasm_build=$root/$wasm_build ;; esac
 if command -v emcc >/dev/null; then
   mkdir -p -- "$wasm_build"
   if ! LOADER_WASM_BUILD_DIR=$wasm_build bash scripts/wasm-build.sh >"$wasm_build/web-build.log" 2>&1; then
     tail -n 30 -- "$wasm_build/web-build.log" >&2
-    echo "web-build: the maker's WebAssembly did not build (the whole log: $wasm_build/web-build.log)" >&2
+    echo "web-build: the page's WebAssembly did not build (the whole log: $wasm_build/web-build.log)" >&2
     exit 1
   fi
   cp "${maker_files[@]/#/targets/web/src/}" "$part/"
-  cp "${kit_files[@]/#/$wasm_build/}" "$part/"
+  cp "${kit_files[@]/#/$wasm_build/}" "${pc_files[@]/#/$wasm_build/}" "$part/"
+  # The virtual PC's VGA font is fonts-pc's (its table in loader_pc.wasm).
+  cp /usr/share/doc/fonts-pc/copyright "$part/LICENSE.fonts-pc.txt"
 else
-  sed -i '/id="maker-link"/d' "$part/index.html"
-  echo "web-build: the page is built without its maker (maker.html, make your own LOADER.EXE in the browser):" \
-    "it needs emscripten; install it with: sudo bash scripts/deps.sh wasm (emscripten, node-acorn, dpkg-dev), then run this again"
+  sed -i '/id="maker-link"/d; /name="loader-machine"/d' "$part/index.html"
+  echo "web-build: the page is built without its maker (maker.html, make your own LOADER.EXE in the browser) and its" \
+    "virtual PC (the show runs in DOSBox): they need emscripten; install it with: sudo bash scripts/deps.sh wasm" \
+    "(emscripten, node-acorn, dpkg-dev), then run this again"
 fi
 : >"$part/$mark"
 chmod 755 "$part"

@@ -44,6 +44,10 @@ common=(--site "$site" --title "$title" --show-reference "$out/virtual-pc-show.p
 status=0
 node targets/web/check/page-check.mjs --url "http://127.0.0.1:$port/" --file-url "file://$PWD/$site/index.html" \
   --out "$out" --exe "$build/dos/LOADER.EXE" "${common[@]}" || status=1
+# The same page with ?dosbox runs the real LOADER.EXE in DOSBox: the visitor's
+# run and plain http again on that PC.
+node targets/web/check/page-check.mjs --url "http://127.0.0.1:$port/?dosbox" --file-url "file://$PWD/$site/index.html" \
+  --out "$out/dosbox" --exe "$build/dos/LOADER.EXE" "${common[@]}" --runs visit,insecure || status=1
 # The check must fail on pages with faults put in: copies of the site, served
 # from their own folder.
 mkdir -p "$out/faults"

@@ -24,6 +24,15 @@ const endScreenPlace = { firstScreenRow: 2, rows: 23 };
 const photoSizes = [[1920, 1080], [900, 700], [390, 844]];
 const layoutSizes = [[320, 480], [390, 844], [900, 700], [1024, 768], [1280, 720], [1920, 1080], [3840, 2160]];
 const desktop = { width: 1000, height: 800 };
+// The virtual PC's text mode has 720 columns (9-dot characters); a window
+// where the picture's box is 1280 wide shows them unshrunk, by nearest
+// neighbour (at 640 they are smoothed, as a smaller box is).
+const wideDesktop = { width: 1920, height: 1080 };
+// The files the start screen counts, of each PC the page can run (machines.js).
+const machineFiles = {
+  "virtual-pc": ["LOADER.EXE", "loader_pc.wasm", "loader_pc.js"],
+  dosbox: ["LOADER.EXE", "dosbox.conf", "emulators/wdosbox.wasm", "emulators/wdosbox.js"],
+};
 // Sound at the speakers: louder than this is the song playing, quieter silence.
 const soundLevel = 0.005;
 const silenceLevel = 0.0005;
@@ -131,7 +140,7 @@ export class PageCheck {
     const passed = served.length === 1 && sha256(body) === sha256(built) && sha256(linked) === sha256(built);
     this.record("the EXE the page runs and offers is the one built", passed,
       [`built ${this.o.exe}: ${built.length} bytes, sha256 ${sha256(built)}`,
-        `served to DOSBox ${served.length} time(s): ${body.length} bytes, sha256 ${sha256(body)}`,
+        `served to the PC ${served.length} time(s): ${body.length} bytes, sha256 ${sha256(body)}`,
         `the download link "${(await link.textContent()).trim()}" (${href}, saved as "${await link.getAttribute("download")}"): ` +
           `${linked.length} bytes, sha256 ${sha256(linked)}`]);
   }
@@ -141,7 +150,7 @@ export class PageCheck {
     const board = (await page.locator("#board").textContent()).trim();
     const play = page.getByRole("button", { name: "Play" });
     const playReady = state.phase === "ready" && await play.isEnabled();
-    const files = ["LOADER.EXE", "dosbox.conf", "emulators/wdosbox.wasm", "emulators/wdosbox.js"];
+    const files = machineFiles[state.machine];
     const bytes = files.reduce((sum, f) => sum + fs.statSync(path.join(this.o.site, f)).size, 0);
     // The still is the virtual PC's picture: compared where the start panel does not cover it.
     const box = await page.locator("#still").boundingBox();
@@ -312,14 +321,25 @@ export class PageCheck {
       ended = false;
     }
     const endReference = readPng(this.o.endReference);
-    const font = readDosboxFont(this.o.dosboxWasm);
-    const endScreen = fs.readFileSync(this.o.endScreen);
-    const judge = (shown) => textVerdict(shown, endReference, font, endScreen);
+    // The virtual PC's end screen is the loader's, pixel for pixel; DOSBox's
+    // draws the characters in its own font, cell by cell.
+    const onVirtualPc = (await pageState(page)).machine === "virtual-pc";
+    let judge;
+    if (onVirtualPc) {
+      await page.setViewportSize(wideDesktop);
+      await settle(page);
+      judge = (shown) => pixelVerdict(compare(shown.frame, endReference, { skip: () => false }));
+    } else {
+      const font = readDosboxFont(this.o.dosboxWasm);
+      const endScreen = fs.readFileSync(this.o.endScreen);
+      judge = (shown) => textVerdict(shown, endReference, font, endScreen);
+    }
     const endedAt = Date.now();
     const end = ended ? await pollUntil(page, judge, 30000, sameText) : null;
     if (end) writePng(path.join(this.o.out, "end.png"), end.frame);
-    this.record("Escape leads to the end screen: every cell its character in DOSBox's font and its colours, as on the virtual PC",
-      ended && end.verdict.passed,
+    this.record(onVirtualPc ? "Escape leads to the end screen: every pixel the virtual PC's (the page's PC is the virtual PC)"
+      : "Escape leads to the end screen: every cell its character in DOSBox's font and its colours, as on the virtual PC",
+    ended && end.verdict.passed,
       ended ? [`end screen ${end.state.frameWidth}x${end.state.frameHeight}, this look ${((Date.now() - endedAt) / 1000).toFixed(1)} s after it came`,
         ...end.verdict.lines, `page's end screen: ${path.join(this.o.out, "end.png")}`]
         : [`the page stayed in phase "${(await pageState(page)).phase}" for 60 s after Escape`]);
@@ -364,7 +384,7 @@ export class PageCheck {
     const sound = await tapLevel(page, 2000);
     const same = await page.evaluate(() => window.notReloaded === true);
     this.record("Restart plays the show again without reloading the page", restarted && same && sound.rms > soundLevel,
-      [`phase "${state.phase}", DOSBox started ${state.starts} times, the page ${same ? "not reloaded" : "RELOADED"}, output RMS ${sound.rms.toFixed(4)}`]);
+      [`phase "${state.phase}", ${state.machine} started ${state.starts} times, the page ${same ? "not reloaded" : "RELOADED"}, output RMS ${sound.rms.toFixed(4)}`]);
   }
 
   // --- Escape or Shift as the first key: where the browser holds the sound

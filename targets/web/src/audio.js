@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The page's speaker: DOSBox's mono sample blocks into Web Audio, through a
-// gain that mutes, to the output. Browsers let sound start only in answer to
+// The page's speaker: the PC's mono sample blocks into Web Audio, at the PC's
+// own rate, through a gain that mutes, to the output. Browsers let sound start only in answer to
 // a user's gesture (a click, a tap, most keys; not Escape, and in some
 // browsers not a lone modifier), so the speaker says when it is blocked and
 // is turned on by the next gesture.
@@ -13,13 +13,13 @@
 import { Loudness } from "./loudness.js";
 import { SampleQueue } from "./sample-queue.js";
 
-const sampleRateHz = 44100;   // the [mixer] rate of dosbox.conf
-
 export class Speaker {
-  // onChange(speaker) when its state changes; onSound({ windows, gaps,
-  // gapSamples }) with the loudness of what it played (10 ms RMS windows)
-  // and the gaps it heard (sample-queue.js), a few times a second.
-  constructor(onChange, onSound) {
+  // For sound at sampleRateHz (machines.js); onChange(speaker) when its state
+  // changes; onSound({ windows, gaps, gapSamples }) with the loudness of what
+  // it played (10 ms RMS windows) and the gaps it heard (sample-queue.js), a
+  // few times a second.
+  constructor(sampleRateHz, onChange, onSound) {
+    this.sampleRateHz = sampleRateHz;
     this.onChange = onChange;
     this.onSound = onSound;
     this.state = "off";
@@ -42,7 +42,7 @@ export class Speaker {
       try {
         const Context = window.AudioContext ?? window.webkitAudioContext;
         if (typeof Context !== "function") throw new Error("this browser has no Web Audio");
-        this.ctx = new Context({ sampleRate: sampleRateHz, latencyHint: "interactive" });
+        this.ctx = new Context({ sampleRate: this.sampleRateHz, latencyHint: "interactive" });
         this.gain = this.ctx.createGain();
         this.gain.gain.value = this.muted ? 0 : 1;
         this.gain.connect(this.ctx.destination);
@@ -81,7 +81,7 @@ export class Speaker {
   }
 
   // Where the sound goes in: an AudioWorklet (audio-feed.js), to which each
-  // DOSBox worker posts its blocks itself, past the page's main thread, or,
+  // PC's worker posts its blocks itself, past the page's main thread, or,
   // in a page that is not a secure context (plain http from another host),
   // where browsers offer none, a ScriptProcessorNode fed from the page.
   async connectFeed() {
@@ -96,7 +96,7 @@ export class Speaker {
       this.feed = "worklet";
     } else {
       const queue = new SampleQueue();
-      const loudness = new Loudness(sampleRateHz / 100);
+      const loudness = new Loudness(Math.round(this.sampleRateHz / 100));
       const node = ctx.createScriptProcessor(2048, 0, 1);
       node.onaudioprocess = (event) => queue.fill(event.outputBuffer.getChannelData(0));
       node.connect(this.gain);
@@ -110,8 +110,8 @@ export class Speaker {
     this.onChange(this);
   }
 
-  // Where a DOSBox that is starting sends its sound: { dosboxPort }, a port
-  // its worker posts its blocks to; { play }, a function that takes them; or
+  // Where a PC that is starting sends its sound: { dosboxPort }, a port its
+  // worker posts its blocks to; { play }, a function that takes them; or
   // nothing, when there is no sound to be had.
   async route() {
     if (this.feedReady === null) return {};
@@ -145,4 +145,3 @@ export class Speaker {
   }
 }
 
-export { sampleRateHz };

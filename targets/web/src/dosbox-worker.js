@@ -14,11 +14,9 @@
 // any late wake-up (its timing loop runs the ticks it owes).
 //
 // Frames. With a canvas (an OffscreenCanvas handed over by the page), the
-// changed lines DOSBox renders are drawn here, at the display's next frame,
-// and never reach the page: its main thread does nothing per frame. The page
-// still gets the frame sizes (its phases follow the video mode). DOSBox's own
-// text screen while it boots is not drawn: drawing starts with the first
-// graphics mode.
+// changed lines DOSBox renders are drawn here (canvas-frames.js) and never
+// reach the page: its main thread does nothing per frame. The page still gets
+// the frame sizes (its phases follow the video mode).
 //
 // Messages from the page before the package's own: "loader-setup" with
 // { script: URL of wdosbox.js, canvas: OffscreenCanvas or undefined,
@@ -28,8 +26,6 @@
 "use strict";
 
 const postToPage = self.postMessage.bind(self);
-let canvas = null;
-let textModeLines = 400;
 
 // --- Sleeping ---------------------------------------------------------------
 
@@ -53,57 +49,30 @@ function sleep(props) {
 
 // --- Frames -----------------------------------------------------------------
 
-const frame = {
-  context: null,
-  image: null,        // the whole frame, RGBA
-  pixels: null,       // the same bytes, a pixel a word
-  drawing: false,     // from the first graphics mode on
-  firstRow: Infinity, // the rows changed since the last draw
-  lastRow: -1,
-  scheduled: false,
-  drawn: 0,
-};
+let frames = null;   // CanvasFrames (canvas-frames.js), with a canvas
+let image = null;    // the frame, RGBA
+let pixels = null;   // the same bytes, a pixel a word
+
 // A pixel as one word of the ImageData's RGBA bytes: 0xAABBGGRR, typed arrays
 // being little-endian wherever WebAssembly runs.
 const black = 0xff000000;
 
 function setFrameSize(width, height) {
-  canvas.width = width;
-  canvas.height = height;
-  frame.context = canvas.getContext("2d", { alpha: false });
-  frame.image = new ImageData(width, height);
-  frame.pixels = new Uint32Array(frame.image.data.buffer);
-  frame.pixels.fill(black);
-  frame.firstRow = 0;
-  frame.lastRow = height - 1;
-  if (height !== textModeLines) frame.drawing = true;
+  image = new ImageData(width, height);
+  pixels = new Uint32Array(image.data.buffer);
+  pixels.fill(black);
+  frames.show(image, 0, height);
 }
 
 // Changed lines: { start: first row, heapu8: whole rows of RGB bytes }.
 function updateLines(lines) {
-  if (frame.image === null) return;
-  const width = frame.image.width;
-  const pixels = frame.pixels;
+  if (image === null) return;
+  const width = image.width;
   for (const { start, heapu8: rgb } of lines) {
     let at = start * width;
     for (let i = 0; i < rgb.length; i += 3) pixels[at++] = black | (rgb[i + 2] << 16) | (rgb[i + 1] << 8) | rgb[i];
-    frame.firstRow = Math.min(frame.firstRow, start);
-    frame.lastRow = Math.max(frame.lastRow, start + rgb.length / (width * 3) - 1);
+    frames.show(image, start, rgb.length / (width * 3));
   }
-  if (frame.drawing && !frame.scheduled) {
-    frame.scheduled = true;
-    requestAnimationFrame(draw);
-  }
-}
-
-function draw() {
-  frame.scheduled = false;
-  if (frame.lastRow < frame.firstRow) return;
-  const { image } = frame;
-  frame.context.putImageData(image, 0, 0, 0, frame.firstRow, image.width, frame.lastRow - frame.firstRow + 1);
-  frame.firstRow = Infinity;
-  frame.lastRow = -1;
-  frame.drawn++;
 }
 
 // --- The package's messages to the page, as they leave ----------------------
@@ -114,7 +83,7 @@ self.postMessage = function (message, transfer) {
     sleep(message.props);
     return;
   }
-  if (canvas !== null) {
+  if (frames !== null) {
     if (name === "ws-update-lines") {
       updateLines(message.props.lines);
       return;
@@ -125,10 +94,10 @@ self.postMessage = function (message, transfer) {
 };
 
 function setup(props) {
-  textModeLines = props.textModeLines ?? textModeLines;
   if (props.canvas !== undefined) {
-    canvas = props.canvas;
-    setInterval(() => postToPage({ name: "loader-frames", props: { drawn: frame.drawn } }), 1000);
+    importScripts("canvas-frames.js");
+    frames = new CanvasFrames(props.canvas, props.textModeLines);
+    setInterval(() => postToPage({ name: "loader-frames", props: { drawn: frames.drawn } }), 1000);
   }
   // It sets its own onmessage, which takes "wc-install" and what follows.
   importScripts(props.script);

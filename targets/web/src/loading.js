@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Fetches what the show needs as soon as the page opens (the program, the PC's
-// configuration, DOSBox's WebAssembly and its worker script), counting the
-// bytes as they arrive, and compiles DOSBox while the visitor looks at the
-// start screen. Each file is fetched once: DOSBox's workers get the compiled
-// module and the worker script from memory.
+// Fetches what the show needs as soon as the page opens (the program, and the
+// PC's WebAssembly, its script and, for DOSBox, its configuration:
+// machines.js), counting the bytes as they arrive, and compiles the PC while
+// the visitor looks at the start screen. Each file is fetched once: the PC's
+// workers get the compiled module and the script from memory.
 
 // An error whose message is for the visitor (the page shows it as it is).
 export class VisitorError extends Error {}
@@ -43,13 +43,14 @@ async function fetchCounted(name, onBytes) {
   return bytes;
 }
 
-// Fetches every file (the program from exeName); onProgress(loaded, total) is
-// called as bytes arrive (total grows while a file's length is not yet known).
-// Resolves to the program's bytes, the configuration's text, DOSBox compiled
-// and its worker script's bytes.
-export async function loadFiles(exeName, onProgress) {
+// Fetches every file (the program from exeName, the machine's files);
+// onProgress(loaded, total) is called as bytes arrive (total grows while a
+// file's length is not yet known). Resolves to the program's bytes, the
+// machine compiled, its script's bytes and, for DOSBox, the configuration's
+// text.
+export async function loadFiles(exeName, machine, onProgress) {
   if (typeof WebAssembly !== "object" || typeof WebAssembly.compile !== "function") {
-    throw new VisitorError("This browser cannot run WebAssembly, which DOSBox needs: " +
+    throw new VisitorError(`This browser cannot run WebAssembly, which ${machine.name} needs: ` +
       "use a current Firefox, Chrome, Edge or Safari, or turn WebAssembly back on in its settings.");
   }
   const counts = {};
@@ -62,12 +63,14 @@ export async function loadFiles(exeName, onProgress) {
     }
     onProgress(loaded, total);
   };
-  const files = { exe: exeName, conf: "dosbox.conf", wasm: "emulators/wdosbox.wasm", worker: "emulators/wdosbox.js" };
+  const files = { exe: exeName, ...machine.files };
   const fetchOne = (key) => fetchCounted(files[key], (loaded, total) => {
     counts[key] = { loaded, total };
     report();
   });
-  const [exe, conf, wasm, worker] = await Promise.all(["exe", "conf", "wasm", "worker"].map(fetchOne));
+  const keys = Object.keys(files);
+  const fetched = Object.fromEntries((await Promise.all(keys.map(fetchOne))).map((bytes, i) => [keys[i], bytes]));
+  const { exe, conf, wasm, script } = fetched;
   if (!(exe[0] === 0x4d && exe[1] === 0x5a)) {
     throw new VisitorError(`${exeName} on this server is not a DOS program (it does not start with "MZ"). ` +
       "Whoever put the page online should copy the built folder again.");
@@ -76,8 +79,8 @@ export async function loadFiles(exeName, onProgress) {
   try {
     module = await WebAssembly.compile(wasm);
   } catch (e) {
-    throw new VisitorError(`${files.wasm} on this server is damaged or is not DOSBox (${e.message}). ` +
+    throw new VisitorError(`${files.wasm} on this server is damaged or is not ${machine.name} (${e.message}). ` +
       "Reload the page; if that does not help, whoever put it online should copy the built folder again.");
   }
-  return { exe, conf: new TextDecoder().decode(conf), module, workerScript: worker };
+  return { exe, conf: conf === undefined ? null : new TextDecoder().decode(conf), module, script };
 }

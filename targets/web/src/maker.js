@@ -404,7 +404,8 @@ let previewWatch = 0;
 function showPreview(url) {
   preview.hidden = false;
   previewNote.textContent = "Your LOADER.EXE in DOSBox. Escape or a click on the picture ends the show.";
-  preview.src = `index.html?exe=${encodeURIComponent(url)}&start=now`;
+  // The real EXE in DOSBox (?dosbox): the preview shows what the download does.
+  preview.src = `index.html?exe=${encodeURIComponent(url)}&start=now&dosbox`;
   clearInterval(previewWatch);
   previewWatch = setInterval(() => {
     const page = preview.contentWindow?.loaderPage;

@@ -1,31 +1,34 @@
 // SPDX-License-Identifier: MIT
-// Runs LOADER.EXE in DOSBox (the emulators package, WebAssembly in a worker
-// of our own: dosbox-run.js): fetches it all when the page opens, starts the
-// show on a key or a click; DOSBox's worker draws its frames on the canvas and
-// plays its sound through Web Audio, and the page gives it the one key the
-// show listens to. Nothing is fetched from outside this folder, and each file
-// once.
+// Runs the show of LOADER.EXE on one of two PCs (machines.js): this
+// project's virtual PC in WebAssembly (pc-run.js), or DOSBox running the EXE
+// itself (the emulators package in a worker of our own: dosbox-run.js).
+// Fetches it all when the page opens, starts the show on a key or a click;
+// the PC's worker draws its frames on the canvas and plays its sound through
+// Web Audio, and the page gives it the one key the show listens to. Nothing
+// is fetched from outside this folder, and each file once.
 //
 // What the page does, in phases (window.loaderPage.phase):
-//   "loading"  DOSBox and the program are on their way; the start screen
+//   "loading"  the PC and the program are on their way; the start screen
 //              counts the bytes;
 //   "ready"    the start screen waits for a key or a click: browsers start
 //              sound only in answer to a gesture, so the show waits for one;
-//   "booting"  DOSBox starts and runs the program; its own text screen is not shown;
+//   "booting"  the PC starts and runs the program; its own text screen is not shown;
 //   "show"     the program is in a graphics mode: frames are drawn, Escape or a
 //              press on the picture presses Escape in the PC;
 //   "ended"    the program is back in text mode: its end screen stays in view
 //              and no more keys are passed on;
 //   "error"    the show cannot run here; the page says why.
-// DOSBox reports a frame size for each mode; every VGA text mode has 400 lines
+// The PC reports a frame size for each mode; every VGA text mode has 400 lines
 // (640x400 or 720x400, by the card's character width) and the show's mode 480.
 
-import { Speaker, sampleRateHz } from "./audio.js";
+import { Speaker } from "./audio.js";
 import { Controls } from "./controls.js";
 import { startDosbox } from "./dosbox-run.js";
 import { VisitorError, loadFiles } from "./loading.js";
+import { chooseMachine } from "./machines.js";
 import { Overlay } from "./overlay.js";
 import { TabGuard } from "./tabs.js";
+import { startPc } from "./pc-run.js";
 
 const dosboxEscape = 256;         // the emulators package's key code for Escape
 const textModeLines = 400;
@@ -37,8 +40,12 @@ const stage = document.getElementById("stage");
 const status = document.getElementById("status");
 const endText = document.getElementById("end-text");
 
+const pageAddress = new URLSearchParams(location.search);
+const machine = chooseMachine(pageAddress);
+
 const state = {
   phase: "loading",
+  machine: machine.key,
   loadedBytes: 0,
   totalBytes: 0,
   frameWidth: 0,
@@ -48,13 +55,13 @@ const state = {
   audioFeed: "none",
   muted: false,
   paused: null,        // "hidden", "other tab" or null
-  // The loudness of the sound DOSBox made, RMS per 10 ms of its samples from
+  // The loudness of the sound the PC made, RMS per 10 ms of its samples from
   // the first one on (at most two minutes), for comparing with other runs.
   soundEnvelope: [],
   // The gaps heard since the sound began to flow (sample-queue.js).
   soundGaps: { count: 0, samples: 0 },
   escapesSent: 0,
-  starts: 0,           // how often DOSBox was started (a restart adds one)
+  starts: 0,           // how often the PC was started (a restart adds one)
   error: null,
 };
 window.loaderPage = state;
@@ -66,7 +73,7 @@ let startAsked = false;
 const overlay = new Overlay(document.getElementById("overlay"));
 const layout = window.pageLayout;   // layout.js
 const envelopeLimit = 12000;
-const speaker = new Speaker(() => render(), ({ windows, gaps, gapSamples }) => {
+const speaker = new Speaker(machine.sampleRateHz, () => render(), ({ windows, gaps, gapSamples }) => {
   for (const w of windows) if (state.soundEnvelope.length < envelopeLimit) state.soundEnvelope.push(w);
   state.soundGaps = { count: gaps, samples: gapSamples };
 });
@@ -100,9 +107,9 @@ function render() {
     "other tab": "Paused: the show plays in another tab. Click the picture or press a key to play it here.",
   }[state.paused] ?? "";
   const phaseNote = {
-    loading: "Loading DOSBox and LOADER.EXE.",
+    loading: `Loading ${machine.name} and LOADER.EXE.`,
     ready: "Ready: press any key or click the picture to start the show, with sound.",
-    booting: "Starting DOSBox.",
+    booting: `Starting ${machine.name}.`,
     show: "The show is running: Escape or a click on the picture ends it.",
     ended: "The show has ended; its end screen stays. Restart plays it again.",
     error: state.error ?? "",
@@ -135,10 +142,11 @@ function pressEscape() {
   state.escapesSent++;
 }
 
-// Where the browser can, DOSBox's worker draws the frames on the canvas itself
-// (dosbox-worker.js) and the page's main thread does nothing per frame; each
-// DOSBox gets a fresh canvas in the place of the last one, whose drawing
-// belongs to the worker before. Elsewhere the frames come here (onFrame).
+// Where the browser can, the PC's worker draws the frames on the canvas itself
+// (canvas-frames.js) and the page's main thread does nothing per frame; each
+// PC started gets a fresh canvas in the place of the last one, whose drawing
+// belongs to the worker before. Elsewhere (DOSBox only) the frames come here
+// (onFrame).
 let drawnInWorker = false;
 function canvasForWorker() {
   const fresh = canvas.cloneNode(false);
@@ -202,37 +210,53 @@ function drawFrame() {
   state.framesDrawn++;
 }
 
-let workerScript = null;   // wdosbox.js as fetched, for DOSBox's workers
+// The emulators package, which DOSBox needs, is loaded only for it.
+function loadEmulators() {
+  if (window.emulators) return Promise.resolve(window.emulators);
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = "emulators/emulators.js";
+    script.onload = () => resolve(window.emulators);
+    script.onerror = () => reject(new VisitorError("This copy of the page is incomplete: its server has no emulators/emulators.js. " +
+      "Whoever put it online should copy the whole folder the page was built into."));
+    document.head.append(script);
+  });
+}
+
+let machineScript = null;   // the machine's script as fetched, for its workers
+// Starts the chosen PC on a fresh canvas; a restart gets copies of the files
+// again (the PC takes their buffers).
+async function startMachine(sound, onFramesDrawn) {
+  machineScript ??= URL.createObjectURL(new Blob([loaded.script], { type: "text/javascript" }));
+  const common = { module: loaded.module, script: machineScript, canvas: canvasForWorker(), audioPort: sound.dosboxPort,
+    textModeLines, onFramesDrawn };
+  if (machine.key === "virtual-pc") return startPc({ ...common, exe: loaded.exe.slice().buffer, sound: sound.dosboxPort !== undefined || sound.play !== undefined });
+  const emulators = await loadEmulators();
+  return startDosbox(emulators, {
+    ...common,
+    init: [
+      { dosboxConf: loaded.conf, jsdosConf: { version: emulators.version } },
+      { path: "LOADER.EXE", contents: new Uint8Array(loaded.exe) },
+    ],
+  });
+}
+
 async function boot() {
   state.phase = "booting";
   state.starts++;
   overlay.starting();
   render();
   try {
-    const emulators = window.emulators;
-    workerScript ??= URL.createObjectURL(new Blob([loaded.workerScript], { type: "text/javascript" }));
     const sound = await speaker.route();
-    const started = await startDosbox(emulators, {
-      module: loaded.module,
-      script: workerScript,
-      // DOSBox takes its files' buffers; a restart gets copies again.
-      init: [
-        { dosboxConf: loaded.conf, jsdosConf: { version: emulators.version } },
-        { path: "LOADER.EXE", contents: new Uint8Array(loaded.exe) },
-      ],
-      canvas: canvasForWorker(),
-      audioPort: sound.dosboxPort,
-      textModeLines,
-      onFramesDrawn: (drawn) => { if (started === commandInterface) state.framesDrawn = drawn; },
-    });
+    const started = await startMachine(sound, (drawn) => { if (started === commandInterface) state.framesDrawn = drawn; });
     commandInterface = started;
     const events = started.events();
     events.onFrameSize((w, h) => started === commandInterface && onFrameSize(w, h));
     if (started.height() > 0) onFrameSize(started.width(), started.height());
     events.onFrame((rgb) => started === commandInterface && onFrame(rgb));
     if (sound.play) events.onSoundPush((samples) => started === commandInterface && sound.play(samples));
-    if (started.soundFrequency() !== sampleRateHz && started.soundFrequency() !== 0) {
-      console.warn("DOSBox mixes at", started.soundFrequency(), "Hz, the page plays at", sampleRateHz);
+    if (started.soundFrequency() !== machine.sampleRateHz && started.soundFrequency() !== 0) {
+      console.warn(machine.name, "mixes at", started.soundFrequency(), "Hz, the page plays at", machine.sampleRateHz);
     }
     if (state.paused !== null) started.pause();
   } catch (e) {
@@ -240,7 +264,7 @@ async function boot() {
   }
 }
 
-// The show starts: sound is asked for inside the gesture, DOSBox starts once
+// The show starts: sound is asked for inside the gesture, the PC starts once
 // everything has arrived.
 function start() {
   if (state.phase !== "loading" && state.phase !== "ready") return;
@@ -323,7 +347,6 @@ document.addEventListener("click", onClick);
 // this page's own origin in ?exe=, and ?start=now starts it once everything
 // has arrived (the visitor's gesture was on the maker; a browser holding the
 // sound is said to, and releases it at the next gesture here).
-const pageAddress = new URLSearchParams(location.search);
 const givenExe = pageAddress.get("exe");
 const exeSource = givenExe?.startsWith(`blob:${location.origin}/`) ? givenExe : "LOADER.EXE";
 // There the site's own LOADER.EXE is not the one shown, and the maker offers
@@ -336,7 +359,7 @@ if (exeSource !== "LOADER.EXE") {
 function openPage() {
   render();
   if (pageAddress.get("start") === "now") start();
-  loadFiles(exeSource, (loadedBytes, totalBytes) => {
+  loadFiles(exeSource, machine, (loadedBytes, totalBytes) => {
     state.loadedBytes = loadedBytes;
     state.totalBytes = totalBytes;
     overlay.progress(loadedBytes, totalBytes);
