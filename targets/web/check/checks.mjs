@@ -328,7 +328,7 @@ export class PageCheck {
     if (onVirtualPc) {
       await page.setViewportSize(wideDesktop);
       await settle(page);
-      judge = (shown) => pixelVerdict(compare(shown.frame, endReference, { skip: () => false }));
+      judge = (shown) => samePixelsVerdict(shown.frame, endReference);
     } else {
       const font = readDosboxFont(this.o.dosboxWasm);
       const endScreen = fs.readFileSync(this.o.endScreen);
@@ -581,6 +581,35 @@ function pixelVerdict(comparison) {
     : [`${comparison.compared} pixels compared, ${comparison.skipped} skipped, ${comparison.different} different`,
       ...comparison.examples.map((e) => `different: ${e}`)];
   return { passed: comparison.different === 0 && !comparison.sizeMismatch, lines };
+}
+
+// Every pixel of a text screen the same, but for the blinking cursor's two
+// lines in one cell (the two runs caught it at different moments).
+function samePixelsVerdict(frame, reference) {
+  if (frame.width !== reference.width || frame.height !== reference.height) {
+    return { passed: false, lines: [`frame size ${frame.width}x${frame.height} against ${reference.width}x${reference.height}`] };
+  }
+  const cellWidth = reference.width / 80;
+  const cellHeight = reference.height / 25;
+  const cursorLines = [cellHeight - 3, cellHeight - 2];
+  const differing = [];
+  for (let y = 0; y < frame.height; y++) {
+    for (let x = 0; x < frame.width; x++) {
+      const i = (y * frame.width + x) * 3;
+      if (frame.rgb[i] !== reference.rgb[i] || frame.rgb[i + 1] !== reference.rgb[i + 1] || frame.rgb[i + 2] !== reference.rgb[i + 2]) {
+        differing.push({ x, y, cell: `row ${Math.floor(y / cellHeight)} column ${Math.floor(x / cellWidth)}` });
+      }
+    }
+  }
+  const cells = [...new Set(differing.map((d) => d.cell))];
+  const cursorOnly = cells.length === 1 && differing.every((d) => cursorLines.includes(d.y % cellHeight));
+  const hex = (picture, { x, y }) => [0, 1, 2].map((c) => picture.rgb[(y * picture.width + x) * 3 + c].toString(16).padStart(2, "0")).join("");
+  return {
+    passed: differing.length === 0 || cursorOnly,
+    lines: [`${frame.width * frame.height} pixels compared, ${differing.length} different` +
+      (cursorOnly ? `, all in the blinking cursor's lines (${cells[0]})` : ""),
+    ...(cursorOnly ? [] : differing.slice(0, 5).map((d) => `different: (${d.x},${d.y}) page ${hex(frame, d)} virtual PC ${hex(reference, d)}`))],
+  };
 }
 
 function textVerdict(shown, reference, font, endScreen) {
