@@ -106,13 +106,19 @@ TEST(Window, FullScreenByKeyOnABareXServer) {
     std::string search = "xdotool search --onlyvisible --pid " + std::to_string(loader.pid());
     ASSERT_TRUE(waitFor([&] { return !(window = onDisplay(display, search)).empty(); }, 30))
         << "no window of the loader on " << display.name() << "; its messages: " << slurp(dir + "/stderr");
+    // SDL may replace the window it first mapped (a renderer that needs
+    // another visual recreates it), so the window is looked up each time.
+    auto current = [&] {
+        std::string now = onDisplay(display, search);
+        return now.empty() ? window : now;
+    };
     auto size = [&] {
-        return onDisplay(display, "xdotool getwindowgeometry " + window + " | sed -n 's/.*Geometry: //p'");
+        return onDisplay(display, "xdotool getwindowgeometry " + current() + " | sed -n 's/.*Geometry: //p'");
     };
     EXPECT_TRUE(waitFor([&] { return size() == "640x480"; }, 10)) << size();
-    onDisplay(display, "xdotool key --window " + window + " F11");
+    onDisplay(display, "xdotool key --window " + current() + " F11");
     EXPECT_TRUE(waitFor([&] { return size() == "1024x768"; }, 10)) << "after F11: " << size();
-    onDisplay(display, "xdotool key --window " + window + " F11");
+    onDisplay(display, "xdotool key --window " + current() + " F11");
     EXPECT_TRUE(waitFor([&] { return size() == "640x480"; }, 10)) << "after the second F11: " << size();
     kill(loader.pid(), SIGTERM);
     Outcome r = loader.wait(30);
