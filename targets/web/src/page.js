@@ -58,7 +58,8 @@ const state = {
   // The loudness of the sound the PC made, RMS per 10 ms of its samples from
   // the first one on (at most two minutes), for comparing with other runs.
   soundEnvelope: [],
-  // The gaps heard since the sound began to flow (sample-queue.js).
+  // The gaps heard since the sound began to flow, until the show ended
+  // (sample-queue.js).
   soundGaps: { count: 0, samples: 0 },
   escapesSent: 0,
   starts: 0,           // how often the PC was started (a restart adds one)
@@ -75,7 +76,9 @@ const layout = window.pageLayout;   // layout.js
 const envelopeLimit = 12000;
 const speaker = new Speaker(machine.sampleRateHz, () => render(), ({ windows, gaps, gapSamples }) => {
   for (const w of windows) if (state.soundEnvelope.length < envelopeLimit) state.soundEnvelope.push(w);
-  state.soundGaps = { count: gaps, samples: gapSamples };
+  // The gaps of the show: once it has ended, the virtual PC's program has
+  // exited and makes no more sound, which the queue would count as one.
+  if (state.phase !== "ended") state.soundGaps = { count: gaps, samples: gapSamples };
 });
 const controls = new Controls(document.getElementById("controls"), stage, {
   mute: (muted) => speaker.setMuted(muted),
