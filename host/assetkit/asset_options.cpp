@@ -13,12 +13,7 @@
 namespace assetkit {
 namespace {
 
-std::function<std::string(const std::string&)> into(std::string& target) {
-    return [&target](const std::string& value) {
-        target = value;
-        return std::string();
-    };
-}
+using options::into;
 
 }  // namespace
 

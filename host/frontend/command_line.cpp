@@ -57,12 +57,7 @@ Apply choice(const char* name, T& target, std::vector<std::pair<std::string, T>>
 bool secondsIn(const std::string& text, double& out) { return parseSeconds(text, out); }
 const char* secondsRange = "expected a number of seconds from 0 to 1000000000";
 
-Apply into(std::string& target) {
-    return [&target](const std::string& v) {
-        target = v;
-        return std::string();
-    };
-}
+using options::into;
 
 // What the parse collects besides Options itself.
 struct Extra {

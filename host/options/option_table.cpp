@@ -18,6 +18,22 @@ const Option* find(const std::vector<Group>& table, const std::string& name) {
 
 }  // namespace
 
+std::function<std::string(const std::string&)> into(std::string& target) {
+    return [&target](const std::string& value) {
+        target = value;
+        return std::string();
+    };
+}
+
+Option helpOption(bool& asked) {
+    return {"--help", "", Takes::nothing, "this text",
+            [&asked](const std::string&) {
+                asked = true;
+                return std::string();
+            },
+            "-h", true};
+}
+
 std::string parse(const std::vector<Group>& table, const std::vector<std::string>& args,
                   const std::function<std::string(const std::string&)>& positional) {
     size_t next = 0;

@@ -51,6 +51,12 @@ struct Group {
 // "--name=VALUE", flags. An argument that is no option goes to `positional`,
 // which returns what is wrong with it (empty when taken). Returns the first
 // error, or an empty text.
+// The routine of an option whose value is kept as it is given (a file name).
+std::function<std::string(const std::string&)> into(std::string& target);
+
+// -h, --help: sets `asked` and stops reading the command line.
+Option helpOption(bool& asked);
+
 std::string parse(const std::vector<Group>& table, const std::vector<std::string>& args,
                   const std::function<std::string(const std::string&)>& positional);
 

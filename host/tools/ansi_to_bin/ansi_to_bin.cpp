@@ -35,16 +35,8 @@ std::vector<options::Group> optionTable(assetkit::AssetChoice& choice, std::stri
     std::vector<options::Option> table = assetkit::endScreenOptions(choice);
     table.push_back({"--preview", "PREVIEW.png", options::Takes::fileName,
                      "the end screen as the loader shows it when the slide has stopped, 720x400",
-                     [&previewPath](const std::string& v) {
-                         previewPath = v;
-                         return std::string();
-                     }});
-    table.push_back({"--help", "", options::Takes::nothing, "this text",
-                     [&help](const std::string&) {
-                         help = true;
-                         return std::string();
-                     },
-                     "-h", true});
+                     options::into(previewPath)});
+    table.push_back(options::helpOption(help));
     return {{"Options:", table, ""}};
 }
 

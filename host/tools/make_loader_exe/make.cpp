@@ -18,16 +18,8 @@ std::vector<options::Group> optionTable(assetkit::AssetChoice& choice, std::stri
              {{"--template", "LOADER.EXE", options::Takes::fileName,
                "the LOADER.EXE whose asset slots are filled (default: the one the build made, carried inside "
                "this program)",
-               [&templatePath](const std::string& v) {
-                   templatePath = v;
-                   return std::string();
-               }},
-              {"--help", "", options::Takes::nothing, "this text",
-               [&help](const std::string&) {
-                   help = true;
-                   return std::string();
-               },
-               "-h", true}},
+               options::into(templatePath)},
+              options::helpOption(help)},
              "What is not given stays the built-in asset."}};
 }
 

@@ -40,16 +40,8 @@ std::vector<options::Group> optionTable(assetkit::AssetChoice& choice, std::stri
     picture.push_back({"--preview", "SHOWN.png", options::Takes::fileName,
                        "the picture as the loader shows it, an indexed 640x480 PNG (paint entries 234-249 into it "
                        "and give it back to choose what flows pixel by pixel)",
-                       [&previewPath](const std::string& v) {
-                           previewPath = v;
-                           return std::string();
-                       }});
-    picture.push_back({"--help", "", options::Takes::nothing, "this text",
-                       [&help](const std::string&) {
-                           help = true;
-                           return std::string();
-                       },
-                       "-h", true});
+                       options::into(previewPath)});
+    picture.push_back(options::helpOption(help));
     return {{"Options:", picture, ""}};
 }
 
